@@ -1,0 +1,45 @@
+// The numeric helpers every function family uses, with their fixed tolerances.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace qorvex {
+
+// The quiet NaN 0x7FF8000000000000 that marks a bar without a value.
+inline constexpr double InvalidValue = std::bit_cast<double>(uint64_t{0x7FF8000000000000});
+inline constexpr double kTolerance = 1e-6;
+
+// Finite: zero, normal or subnormal.
+inline bool IsValid(double x) { return std::isfinite(x); }
+inline bool IsNaN(double x) { return std::isnan(x); }
+inline bool NearZero(double x) { return std::fabs(x) < kTolerance; }
+inline bool NearlyEqual(double a, double b) { return NearZero(a - b); }
+inline bool LessBeyondTolerance(double a, double b) { return a < b && !NearlyEqual(a, b); }
+
+// The first argument wins ties and any comparison with NaN.
+inline double MaxOf(double a, double b) { return b > a ? b : a; }
+inline double MinOf(double a, double b) { return a > b ? b : a; }
+inline int MaxInt(int a, int b) { return b > a ? b : a; }
+inline int MinInt(int a, int b) { return b < a ? b : a; }
+
+// Adding 1.5 * 2^52 leaves the rounded integer (ties to even) in the low mantissa bits; their
+// low 32 bits are the result, so huge values wrap and NaN or infinity give 0.
+inline int32_t RoundToInt(double x) {
+  const double shifted = x + 6755399441055744.0;
+  return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
+}
+
+// True when v[0] is not NaN and every element is within tolerance of it. An empty series has no
+// element to read and is not constant.
+inline bool IsConstantSeries(const double* v, int n) {
+  if (n <= 0 || IsNaN(v[0])) return false;
+  for (int i = 1; i < n; ++i) {
+    if (IsNaN(v[i]) || !NearlyEqual(v[i], v[0])) return false;
+  }
+  return true;
+}
+
+}  // namespace qorvex

@@ -1,0 +1,148 @@
+#include "host/call.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "frame/numeric.h"
+
+namespace qorvex::host {
+
+std::vector<double> Constant(double value, size_t n) { return std::vector<double>(n, value); }
+
+int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& a) {
+  using P = void*;
+  if (row.ArgumentArrayShape()) {
+    auto routine = reinterpret_cast<int (*)(CalcKernel*, P, P)>(row.routine);
+    return routine(kernel, out, a.empty() ? nullptr : a[0]);
+  }
+  switch (row.ArgumentCount()) {
+    case 0:
+      return reinterpret_cast<int (*)(CalcKernel*, P)>(row.routine)(kernel, out);
+    case 1:
+      return reinterpret_cast<int (*)(CalcKernel*, P, P)>(row.routine)(kernel, out, a.at(0));
+    case 2:
+      return reinterpret_cast<int (*)(CalcKernel*, P, P, P)>(row.routine)(kernel, out, a.at(0),
+                                                                           a.at(1));
+    case 3:
+      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P)>(row.routine)(
+          kernel, out, a.at(0), a.at(1), a.at(2));
+    case 4:
+      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P)>(row.routine)(
+          kernel, out, a.at(0), a.at(1), a.at(2), a.at(3));
+    case 5:
+      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P, P)>(row.routine)(
+          kernel, out, a.at(0), a.at(1), a.at(2), a.at(3), a.at(4));
+    case 6:
+      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P, P, P)>(row.routine)(
+          kernel, out, a.at(0), a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
+    default:
+      throw std::logic_error("no positional row takes more than six arguments");
+  }
+}
+
+namespace {
+
+// One argument's storage: doubles for series and numbers, bytes for text.
+struct ArgBuffer {
+  std::unique_ptr<Guarded<double>> series;
+  std::unique_ptr<Guarded<char>> text;
+  std::vector<double> seriesBefore;
+  std::vector<char> textBefore;
+
+  void* Pointer() {
+    if (series) return series->data();
+    if (text) return text->data();
+    return nullptr;
+  }
+  bool Unchanged() const {
+    if (series) {
+      const auto now = series->values();
+      for (size_t i = 0; i < now.size(); ++i) {
+        if (!SameBits(now[i], seriesBefore[i])) return false;
+      }
+      return series->GuardsIntact();
+    }
+    if (text) return text->values() == textBefore && text->GuardsIntact();
+    return true;
+  }
+};
+
+ArgBuffer MakeArg(char code, const Arg& arg, size_t n) {
+  ArgBuffer b;
+  if (arg.kind == Arg::Kind::Omitted) return b;
+  if (code == '1' || arg.kind == Arg::Kind::Text) {
+    b.text = std::make_unique<Guarded<char>>(kTextSize, '\0');
+    std::strncpy(b.text->data(), arg.text.c_str(), kTextSize);  // a 256-byte text has no NUL
+    b.textBefore = b.text->values();
+    return b;
+  }
+  std::vector<double> values = arg.kind == Arg::Kind::Number ? Constant(arg.number, n) : arg.values;
+  values.resize(n, InvalidValue);
+  b.series = std::make_unique<Guarded<double>>(values, n);
+  b.seriesBefore = b.series->values();
+  return b;
+}
+
+}  // namespace
+
+CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args, double fill) {
+  const size_t n = kernel.BarCount() > 0 ? static_cast<size_t>(kernel.BarCount()) : 0;
+  const std::string codes =
+      row.ArgumentArrayShape() ? row.argCodes : row.signature.substr(row.signature.empty() ? 0 : 1);
+  const auto kernelBefore = kernel.Snapshot();
+  const std::vector<BarRecord> barsBefore = kernel.Bars();
+
+  std::vector<ArgBuffer> buffers;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    buffers.push_back(MakeArg(codes[i], i < args.size() ? args[i] : Arg::None(), n));
+  }
+  std::vector<void*> pointers;
+  for (auto& b : buffers) pointers.push_back(b.Pointer());
+
+  CallResult result;
+  if (row.ArgumentArrayShape()) {
+    // Every destination can hold a series, a number or a 256-byte text.
+    const size_t width = std::max(n, kTextSize / sizeof(double));
+    std::vector<std::unique_ptr<Guarded<double>>> dest;
+    std::vector<void*> outs;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      dest.push_back(std::make_unique<Guarded<double>>(width, fill));
+      outs.push_back(i < args.size() && args[i].kind != Arg::Kind::Omitted ? dest.back()->data()
+                                                                           : nullptr);
+    }
+    const std::vector<void*> ins = pointers;
+    Invoke(row, kernel.get(), outs.empty() ? nullptr : outs.data(),
+           {ins.empty() ? nullptr : const_cast<void**>(ins.data())});
+    for (auto& d : dest) {
+      result.guardsIntact = result.guardsIntact && d->GuardsIntact();
+      auto values = d->values();
+      values.resize(n);
+      result.outs.push_back(std::move(values));
+    }
+  } else if (!row.signature.empty() && row.signature[0] == '1') {
+    Guarded<char> out(kTextSize, '\x7f');
+    Invoke(row, kernel.get(), out.data(), pointers);
+    result.guardsIntact = out.GuardsIntact();
+    const size_t length = strnlen(out.data(), kTextSize);
+    result.textTerminated = length < kTextSize;
+    result.text.assign(out.data(), length);
+  } else {
+    Guarded<double> out(n, fill);
+    Invoke(row, kernel.get(), out.data(), pointers);
+    result.guardsIntact = out.GuardsIntact();
+    result.out = out.values();
+  }
+
+  for (const auto& b : buffers) {
+    result.argumentsUnchanged = result.argumentsUnchanged && b.Unchanged();
+  }
+  result.argumentsUnchanged =
+      result.argumentsUnchanged && kernel.Bars().size() == barsBefore.size() &&
+      std::memcmp(kernel.Bars().data(), barsBefore.data(), barsBefore.size() * sizeof(BarRecord)) == 0;
+  result.kernelIntact = kernel.HostBytesIntact() && kernel.Snapshot() == kernelBefore;
+  return result;
+}
+
+}  // namespace qorvex::host

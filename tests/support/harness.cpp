@@ -1,0 +1,73 @@
+#include "tests/support/harness.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace qorvex::test {
+
+host::Library& Lib() {
+  static host::Library library;
+  return library;
+}
+
+host::Kernel& MakeKernel(host::Kernel& k, size_t n, Mode mode, int currentIndex) {
+  std::vector<int64_t> dates;
+  std::vector<double> closes;
+  for (size_t i = 0; i < n; ++i) {
+    dates.push_back(20240101 + static_cast<int64_t>(i));
+    closes.push_back(10.0 + static_cast<double>(i));
+  }
+  k.SetBars(host::DailyBars(dates, closes));
+  k.SetWholeSeries(mode == Mode::Whole).SetCurrentIndex(currentIndex);
+  return k;
+}
+
+namespace {
+std::string Show(double v) {
+  if (host::SameBits(v, U)) return "U";
+  std::ostringstream s;
+  s.precision(17);
+  s << v;
+  return s.str();
+}
+}  // namespace
+
+::testing::AssertionResult SeriesMatch(const std::vector<double>& actual,
+                                       const std::vector<double>& expected) {
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << "length " << actual.size() << ", expected " << expected.size();
+  }
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const double a = actual[i], e = expected[i];
+    bool ok;
+    if (host::SameBits(e, U) || host::SameBits(a, U)) {
+      ok = host::SameBits(a, e);
+    } else if (std::isnan(e)) {
+      ok = std::isnan(a);
+    } else if (!std::isfinite(e) || e == 0) {
+      ok = a == e;
+    } else {
+      ok = std::fabs(a - e) <= 1e-9 * std::fabs(e);
+    }
+    if (!ok) {
+      std::ostringstream all;
+      for (double v : actual) all << Show(v) << ' ';
+      return ::testing::AssertionFailure()
+             << "bar " << i << ": " << Show(a) << ", expected " << Show(e) << "; got [ "
+             << all.str() << "]";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+host::CallResult CallChecked(const host::Row& row, host::Kernel& kernel,
+                             const std::vector<Arg>& args) {
+  host::CallResult r = host::Call(row, kernel, args);
+  EXPECT_TRUE(r.guardsIntact) << row.name << " wrote outside a buffer";
+  EXPECT_TRUE(r.argumentsUnchanged) << row.name << " changed an argument";
+  EXPECT_TRUE(r.kernelIntact) << row.name << " wrote into the kernel record";
+  return r;
+}
+
+}  // namespace qorvex::test

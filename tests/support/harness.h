@@ -1,0 +1,45 @@
+// What every test file shares: the loaded library, the markers of expected outputs, and the
+// runner that calls a row through the real boundary and checks it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/numeric.h"
+#include "host/call.h"
+#include "host/kernel.h"
+#include "host/library.h"
+
+namespace qorvex::test {
+
+using host::Arg;
+
+// Markers in expected series: U = left untouched, N = any NaN written.
+inline constexpr double U = host::kUntouched;
+inline constexpr double N = InvalidValue;
+inline constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// The library loaded once for the test binary, as the terminal loads it.
+host::Library& Lib();
+
+enum class Mode { Whole, Single };
+
+// A kernel over n daily bars whose closes are `closes` (prices equal), in the given mode.
+host::Kernel& MakeKernel(host::Kernel& k, size_t n, Mode mode, int currentIndex = 0);
+
+// Compares a written series with its expectation: U must be the untouched canary bit for bit,
+// N any NaN, other values within a relative 1e-9 (exact for zero and infinities).
+::testing::AssertionResult SeriesMatch(const std::vector<double>& actual,
+                                       const std::vector<double>& expected);
+
+// Calls the row on the kernel and checks the boundary (guards, arguments, host-only bytes).
+host::CallResult CallChecked(const host::Row& row, host::Kernel& kernel,
+                             const std::vector<Arg>& args);
+
+// Shorthand for series arguments.
+inline Arg S(std::vector<double> v) { return Arg::Series(std::move(v)); }
+inline Arg Num(double x) { return Arg::Number(x); }
+
+}  // namespace qorvex::test
