@@ -169,8 +169,9 @@ TEST(Registration, TableEndsWithAnAllZeroTerminator) {
   const auto& rows = Lib().Rows();
   ASSERT_FALSE(rows.empty());
   const FunctionDef* terminator = rows.back().def + 1;
-  ASSERT_NE(terminator->category, nullptr);
-  EXPECT_STREQ(terminator->category, "");
+  const char* category = terminator->category;  // copied: the packed field is unaligned
+  ASSERT_NE(category, nullptr);
+  EXPECT_STREQ(category, "");
   const auto* bytes = reinterpret_cast<const unsigned char*>(terminator);
   for (size_t b = sizeof(const char*); b < sizeof(FunctionDef); ++b) EXPECT_EQ(bytes[b], 0) << b;
 }
