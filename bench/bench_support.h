@@ -15,7 +15,6 @@
 namespace qorvex::bench {
 
 inline void ReportBars(benchmark::State& state, size_t bars) {
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bars));
   state.counters["bars/s"] =
       benchmark::Counter(static_cast<double>(bars), benchmark::Counter::kIsIterationInvariantRate);
 }
