@@ -140,7 +140,8 @@ CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args, do
   }
   result.argumentsUnchanged =
       result.argumentsUnchanged && kernel.Bars().size() == barsBefore.size() &&
-      std::memcmp(kernel.Bars().data(), barsBefore.data(), barsBefore.size() * sizeof(BarRecord)) == 0;
+      (barsBefore.empty() || std::memcmp(kernel.Bars().data(), barsBefore.data(),
+                                         barsBefore.size() * sizeof(BarRecord)) == 0);
   result.kernelIntact = kernel.HostBytesIntact() && kernel.Snapshot() == kernelBefore;
   return result;
 }
