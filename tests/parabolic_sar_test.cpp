@@ -139,11 +139,12 @@ TEST(SarFamily, NoBarsReadsAndWritesNothing) {
   for (const char* name : {"SAR", "SARTURN"}) {
     SCOPED_TRACE(name);
     host::Kernel k;
-    SetBars(k, {});
-    EXPECT_TRUE(CallChecked(Lib().Find(name), k, {Num(1), Num(2), Num(20)}).out.empty());
     SetBars(k, kShort);
-    k.SetBarCount(-5);
-    EXPECT_TRUE(CallChecked(Lib().Find(name), k, {Num(1), Num(2), Num(20)}).out.empty());
+    // The bars stay present: only the count says there are none.
+    for (int count : {0, -5, INT_MIN}) {
+      k.SetBarCount(count);
+      CallChecked(Lib().Find(name), k, {Num(1), Num(2), Num(20)});  // the guards catch any write
+    }
   }
 }
 

@@ -16,7 +16,8 @@ constexpr double X = -10000;  // TROUGHBARS: a change right after another change
 // Rises 8%, falls 11%, rises 14.6% to 110, then eases back: one confirmed peak (bar 4) and
 // one confirmed trough (bar 7), then a falling tail from the candidate peak at bar 11.
 const Series kUpDownUp = {100, 102, 104, 106, 108, 104, 100, 96, 98, 102, 106, 110, 107, 104};
-const Series kUpDownUpZig = {100, 102, 104, 106, 108, 104, 100, 96, 99.5, 103, 106.5, 110, 107, 104};
+const Series kUpDownUpZig = {100, 102, 104, 106, 108, 104, 100,
+                              96,  99.5, 103, 106.5, 110, 107, 104};
 
 // Two troughs (bars 2 and 6) around a peak at bar 4; the first move is exactly 5%.
 const Series kTwoTroughs = {100, 95, 90, 95, 100, 95, 85, 90, 95};
@@ -228,11 +229,12 @@ TEST(ZigFamily, NoBarsReadsAndWritesNothing) {
   for (const char* name : {"ZIG", "PEAK", "PEAKBARS", "TROUGH", "TROUGHBARS"}) {
     SCOPED_TRACE(name);
     host::Kernel k;
-    SetCloses(k, {});
-    EXPECT_TRUE(CallChecked(Lib().Find(name), k, {Num(3), Num(5), Num(1)}).out.empty());
     SetCloses(k, {1, 2, 3});
-    k.SetBarCount(-5);
-    EXPECT_TRUE(CallChecked(Lib().Find(name), k, {Num(3), Num(5), Num(1)}).out.empty());
+    // The bars stay present: only the count says there are none.
+    for (int count : {0, -5, INT_MIN}) {
+      k.SetBarCount(count);
+      CallChecked(Lib().Find(name), k, {Num(3), Num(5), Num(1)});  // the guards catch any write
+    }
   }
 }
 

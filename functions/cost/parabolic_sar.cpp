@@ -83,9 +83,9 @@ int SARTURN(CalcKernel* k, double* out, const double* N, const double* S, const 
   if (f == n) return 0;
   for (int j = f + 1; j < n - 1; ++j) {
     const double s = line[j];
-    if (s > line[j - 1] && s > line[j + 1]) out[j] = -1;
-    else if (s < line[j - 1] && s < line[j + 1]) out[j] = 1;
-    else out[j] = 0;
+    const bool top = s > line[j - 1] && s > line[j + 1];
+    const bool bottom = s < line[j - 1] && s < line[j + 1];
+    out[j] = top ? -1 : bottom ? 1 : 0;
   }
   out[n - 1] = 0;
   return 0;

@@ -27,14 +27,11 @@ int TruncateToInt(double x) {
 const double* Source(const CalcKernel* k, const double* K, int n, std::vector<double>& field) {
   const double code = LastElement(K, n);
   if (!(code > -1 && code < 4)) return K;
+  static constexpr double BarRecord::*kFields[] = {&BarRecord::open, &BarRecord::high,
+                                                   &BarRecord::low, &BarRecord::close};
+  const auto value = kFields[static_cast<int>(code)];
   field.resize(n);
-  const BarRecord* bars = k->bars;
-  switch (static_cast<int>(code)) {
-    case 0: for (int i = 0; i < n; ++i) field[i] = bars[i].open; break;
-    case 1: for (int i = 0; i < n; ++i) field[i] = bars[i].high; break;
-    case 2: for (int i = 0; i < n; ++i) field[i] = bars[i].low; break;
-    default: for (int i = 0; i < n; ++i) field[i] = bars[i].close; break;
-  }
+  for (int i = 0; i < n; ++i) field[i] = k->bars[i].*value;
   return field.data();
 }
 
@@ -97,17 +94,27 @@ void DrawZig(const double* a, int n, int percent, double* out) {
       }
     }
   }
-  // A candidate on the last bar but one extends to the last bar when that goes further.
+  // A candidate on one of the last two bars moves to the last bar when that bar goes as far.
   if (std::abs(C) >= n - 2) {
-    if (C > 0 && a[C] <= a[last]) C = last;
-    else if (C < 0 && a[last] <= a[-C]) C = -last;
+    if (C > 0 && a[C] <= a[last]) {
+      C = last;
+    } else if (C < 0 && a[last] <= a[-C]) {
+      C = -last;
+    }
   }
   const int end = std::abs(C);
-  if (C < 1) DrawFalling(a, out, L, end);
-  else DrawRising(a, out, L, end);
+  if (C < 1) {
+    DrawFalling(a, out, L, end);
+  } else {
+    DrawRising(a, out, L, end);
+  }
+  // The tail runs from the last pivot to the last bar.
   if (end < last) {
-    if (a[last] >= a[end]) DrawRising(a, out, end, last);
-    else DrawFalling(a, out, end, last);
+    if (a[last] >= a[end]) {
+      DrawRising(a, out, end, last);
+    } else {
+      DrawFalling(a, out, end, last);
+    }
   }
 }
 
@@ -137,9 +144,13 @@ class TurnRing {
 
 // Peaks look for higher values, troughs for lower ones.
 template <bool kPeaks>
-bool Beyond(double x, double y) { return kPeaks ? x > y : x < y; }
+bool Beyond(double x, double y) {
+  return kPeaks ? x > y : x < y;
+}
 template <bool kPeaks>
-bool Reaches(double x, double y) { return kPeaks ? x >= y : x <= y; }
+bool Reaches(double x, double y) {
+  return kPeaks ? x >= y : x <= y;
+}
 
 // Runs ZIG into out, then walks a copy of it. From the first turn on, visit(bar, turn, z) gets
 // each bar with the depth-th most recent turn known there (0 while fewer are known). Returns
@@ -217,8 +228,11 @@ int PEAKBARS(CalcKernel* k, double* out, const double* K, const double* N, const
   const int from = FirstValid(K, n);
   const int first =
       ScanTurns<true>(k, out, K, N, depth, [out, from](int b, int turn, const double* z) {
-        if (b >= from) out[b] = turn != 0 ? b - turn : InvalidValue;
-        else if (turn != 0) out[b] = z[turn];
+        if (b >= from) {
+          out[b] = turn != 0 ? b - turn : InvalidValue;
+        } else if (turn != 0) {
+          out[b] = z[turn];
+        }
       });
   for (int b = from; b < first; ++b) out[b] = InvalidValue;
   return 0;
