@@ -189,15 +189,6 @@ PENDING(SYS_LJWD, CalcKernel*, double*, const double*)
 PENDING(SYS_ZJQS, CalcKernel*, double*)
 PENDING(SYS_QSDN, CalcKernel*, double*)
 
-// Zig-zag and stop-and-reverse
-PENDING(PEAK, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(PEAKBARS, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(SAR, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(SARTURN, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(TROUGH, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(TROUGHBARS, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(ZIG, CalcKernel*, double*, const double*, const double*)
-
 // Market index series
 PENDING(INDEXA, CalcKernel*, double*)
 PENDING(INDEXADV, CalcKernel*, double*)
