@@ -83,70 +83,312 @@ using namespace fn;  // routine names read as in the row list
 
 const FunctionDef kFunctionTable[] = {
     // kQuote: 行情函数
-    Row(2, kQuote, "OPEN", "2", R(OPEN), "", ""),  // 0
-    Row(2, kQuote, "O", "2", R(OPEN), "", ""),  // 1
-    Row(2, kQuote, "VOL", "2", R(VOL), "", ""),  // 2
-    Row(2, kQuote, "V", "2", R(VOL), "", ""),  // 3
-    Row(2, kQuote, "AMO", "2", R(AMO), "", ""),  // 4
-    Row(2, kQuote, "Amount", "2", R(AMO), "", ""),  // 5
-    Row(2, kQuote, "VOLINSTK", "2", R(VOLINSTK), "", ""),  // 6
-    Row(2, kQuote, "HIGH", "2", R(HIGH), "", ""),  // 7
-    Row(2, kQuote, "H", "2", R(HIGH), "", ""),  // 8
-    Row(2, kQuote, "HN", "22", R(HN), "", ""),  // 9
-    Row(2, kQuote, "LN", "22", R(LN_BARS), "", ""),  // 10
-    Row(2, kQuote, "CONST", "22", R(CONST), "", ""),  // 11
-    Row(2, kQuote, "CLOSE", "2", R(CLOSE), "", ""),  // 12
-    Row(2, kQuote, "C", "2", R(CLOSE), "", ""),  // 13
-    Row(2, kQuote, "DCLOSE", "2", R(DCLOSE), "", ""),  // 14
-    Row(2, kQuote, "DOPEN", "2", R(DOPEN), "", ""),  // 15
-    Row(2, kQuote, "DHIGH", "2", R(DHIGH), "", ""),  // 16
-    Row(2, kQuote, "DLOW", "2", R(DLOW), "", ""),  // 17
-    Row(2, kQuote, "DVOL", "2", R(DVOL), "", ""),  // 18
-    Row(2, kQuote, "LOW", "2", R(LOW), "", ""),  // 19
-    Row(2, kQuote, "L", "2", R(LOW), "", ""),  // 20
-    Row(2, kQuote, "QHJSJ", "2", R(QHJSJ), "", ""),  // 21
-    Row(2, kQuote, "HKSHORTVOL", "2", R(HKSHORTVOL), "", ""),  // 22
-    Row(2, kQuote, "ASKPRICE", "20", R(ASKPRICE), "", ""),  // 23
-    Row(2, kQuote, "ASKVOL", "20", R(ASKVOL), "", ""),  // 24
-    Row(2, kQuote, "BIDPRICE", "20", R(BIDPRICE), "", ""),  // 25
-    Row(2, kQuote, "BIDVOL", "20", R(BIDVOL), "", ""),  // 26
-    Row(2, kQuote, "BUYVOL", "20", R(BUYVOL), "", ""),  // 27
-    Row(2, kQuote, "ISDOWN", "2", R(ISDOWN), "", ""),  // 28
-    Row(2, kQuote, "ISEQUAL", "2", R(ISEQUAL), "", ""),  // 29
-    Row(2, kQuote, "ISUP", "2", R(ISUP), "", ""),  // 30
-    Row(2, kQuote, "VOLUNIT", "2", R(VOLUNIT), "", ""),  // 31
-    Row(2, kQuote, "ADVANCE", "2", R(ADVANCE), "", ""),  // 32
-    Row(2, kQuote, "DECLINE", "2", R(DECLINE), "", ""),  // 33
-    Row(0, kQuote, "SYS_ER", "2", R(SYS_ER), "", ""),  // 34
-    Row(0, kQuote, "ZST_PRICE", "2", R(CLOSE), "", ""),  // 35
-    Row(0, kQuote, "ZST_VOLUME", "2", R(VOL), "", ""),  // 36
-    Row(0, kQuote, "ZSTJJ", "2", R(ZSTJJ), "", ""),  // 37
+    Row(2, kQuote, "OPEN", "2", R(OPEN), "开盘价",
+        "取得该周期K线的开盘价。\r\n用法:\r\nOPEN\r\n例如:MA(OPEN,5)表示开盘价的5周期均线"),  // 0
+    Row(2, kQuote, "O", "2", R(OPEN), "开盘价",
+        "取得该周期K线的开盘价,与OPEN相同。\r\n用法:\r\nO\r\n例如:O>REF(C,1)表示高开"),  // 1
+    Row(2, kQuote, "VOL", "2", R(VOL), "成交量",
+        "取得该周期K线的成交量。\r\n用法:\r\nVOL\r\n例如:MA(VOL,5)表示5周期平均成交量"),  // 2
+    Row(2, kQuote, "V", "2", R(VOL), "成交量",
+        "取得该周期K线的成交量,与VOL相同。\r\n"
+        "用法:\r\n"
+        "V\r\n"
+        "例如:V>REF(V,1)*2表示成交量比上一周期放大一倍以上"),  // 3
+    Row(2, kQuote, "AMO", "2", R(AMO), "成交额",
+        "取得该周期K线的成交额(成交金额)。\r\n"
+        "用法:\r\n"
+        "AMO\r\n"
+        "例如:MA(AMO,10)表示10周期平均成交额"),  // 4
+    Row(2, kQuote, "Amount", "2", R(AMO), "成交额",
+        "取得该周期K线的成交额(成交金额),与AMO相同。\r\n"
+        "用法:\r\n"
+        "Amount\r\n"
+        "例如:SUM(Amount,5)表示5周期累计成交额"),  // 5
+    Row(2, kQuote, "VOLINSTK", "2", R(VOLINSTK), "持仓量",
+        "取得期货合约该周期的持仓量,股票等没有持仓量的品种由主程序决定其数值。\r\n"
+        "用法:\r\n"
+        "VOLINSTK\r\n"
+        "例如:VOLINSTK>REF(VOLINSTK,1)表示持仓量增加"),  // 6
+    Row(2, kQuote, "HIGH", "2", R(HIGH), "最高价",
+        "取得该周期K线的最高价。\r\n"
+        "用法:\r\n"
+        "HIGH\r\n"
+        "例如:HHV(HIGH,20)表示20周期内的最高价"),  // 7
+    Row(2, kQuote, "H", "2", R(HIGH), "最高价",
+        "取得该周期K线的最高价,与HIGH相同。\r\n"
+        "用法:\r\n"
+        "H\r\n"
+        "例如:H>=HHV(H,20)表示最高价创20周期新高"),  // 8
+    Row(2, kQuote, "HN", "22", R(HN), "距最高值周期数",
+        "求从X的第一个有效值起的历史最高值到当前的周期数。创出新高的K线为0,之后逐根加1;"
+        "后来出现的相等值不重新计数,仍以较早的一次为最高值。X为无效值的K线不输出。\r\n"
+        "用法:\r\n"
+        "HN(X)\r\n"
+        "例如:HN(HIGH)=0表示当根K线的最高价创出历史新高"),  // 9
+    Row(2, kQuote, "LN", "22", R(LN_BARS), "距最低值周期数",
+        "求从X的第一个有效值起的历史最低值到当前的周期数。创出新低的K线为0,之后逐根加1;"
+        "后来出现的相等值不重新计数,仍以较早的一次为最低值。X为无效值的K线不输出。\r\n"
+        "注意:内嵌函数中的同名函数LN是自然对数。\r\n"
+        "用法:\r\n"
+        "LN(X)\r\n"
+        "例如:LN(LOW)>=20表示历史最低价出现在至少20个周期之前"),  // 10
+    Row(2, kQuote, "CONST", "22", R(CONST), "取最后值常数",
+        "取X最后一个有效值,作为常数写在所有K线上;X全部为无效值时为0。\r\n"
+        "用法:\r\n"
+        "CONST(X)\r\n"
+        "例如:CONST(C)表示最新的收盘价,每根K线都相同"),  // 11
+    Row(2, kQuote, "CLOSE", "2", R(CLOSE), "收盘价",
+        "取得该周期K线的收盘价。\r\n"
+        "用法:\r\n"
+        "CLOSE\r\n"
+        "例如:MA(CLOSE,5)表示收盘价的5周期均线"),  // 12
+    Row(2, kQuote, "C", "2", R(CLOSE), "收盘价",
+        "取得该周期K线的收盘价,与CLOSE相同。\r\n"
+        "用法:\r\n"
+        "C\r\n"
+        "例如:C>REF(C,1)表示收盘价高于上一周期"),  // 13
+    Row(2, kQuote, "DCLOSE", "2", R(DCLOSE), "趋势段收盘价",
+        "把连续同向的K线(连续上涨或连续不涨)视为一个趋势段,取该段最后一根K线的收盘价,"
+        "段内各K线的值相同。收盘价高于上一根收盘价为上涨(第一根K线与自身开盘价比较),"
+        "平盘算作不涨。\r\n"
+        "用法:\r\n"
+        "DCLOSE\r\n"
+        "例如:DCLOSE>DOPEN表示当前趋势段整体上涨"),  // 14
+    Row(2, kQuote, "DOPEN", "2", R(DOPEN), "趋势段开盘价",
+        "把连续同向的K线(连续上涨或连续不涨)视为一个趋势段,取该段第一根K线的开盘价,"
+        "段内各K线的值相同。涨跌的判断与DCLOSE相同。\r\n"
+        "用法:\r\n"
+        "DOPEN\r\n"
+        "例如:C-DOPEN表示从当前趋势段开始以来的涨跌"),  // 15
+    Row(2, kQuote, "DHIGH", "2", R(DHIGH), "趋势段最高价",
+        "把连续同向的K线(连续上涨或连续不涨)视为一个趋势段,取该段各K线中的最高价,"
+        "段内各K线的值相同。涨跌的判断与DCLOSE相同。\r\n"
+        "用法:\r\n"
+        "DHIGH\r\n"
+        "例如:DHIGH-DLOW表示当前趋势段的波动幅度"),  // 16
+    Row(2, kQuote, "DLOW", "2", R(DLOW), "趋势段最低价",
+        "把连续同向的K线(连续上涨或连续不涨)视为一个趋势段,取该段各K线中的最低价,"
+        "段内各K线的值相同。涨跌的判断与DCLOSE相同。\r\n"
+        "用法:\r\n"
+        "DLOW\r\n"
+        "例如:C<DLOW*1.02表示收盘价接近趋势段最低价"),  // 17
+    Row(2, kQuote, "DVOL", "2", R(DVOL), "趋势段累计值",
+        "把连续同向的K线(连续上涨或连续不涨)视为一个趋势段,以收盘价乘100为每根K线的值,"
+        "从段内最后一根K线向前累加,只在累计值大于该K线的值时才加入,结果写在段内各K线上。"
+        "因此收盘价逐根上升的段累加了全部K线,逐根下降的段只保留最后一根的值。"
+        "涨跌的判断与DCLOSE相同。\r\n"
+        "用法:\r\n"
+        "DVOL\r\n"
+        "例如:DVOL/100表示以收盘价计的趋势段累计值"),  // 18
+    Row(2, kQuote, "LOW", "2", R(LOW), "最低价",
+        "取得该周期K线的最低价。\r\n用法:\r\nLOW\r\n例如:LLV(LOW,20)表示20周期内的最低价"),  // 19
+    Row(2, kQuote, "L", "2", R(LOW), "最低价",
+        "取得该周期K线的最低价,与LOW相同。\r\n"
+        "用法:\r\n"
+        "L\r\n"
+        "例如:L<=LLV(L,20)表示最低价创20周期新低"),  // 20
+    Row(2, kQuote, "QHJSJ", "2", R(QHJSJ), "期货结算价",
+        "取得期货合约各周期的结算价,数据由主程序提供。\r\n"
+        "用法:\r\n"
+        "QHJSJ\r\n"
+        "例如:C>QHJSJ表示收盘价高于结算价"),  // 21
+    Row(2, kQuote, "HKSHORTVOL", "2", R(HKSHORTVOL), "港股沽空量",
+        "取得港股各周期的沽空(卖空)成交量,数据由主程序提供。\r\n"
+        "用法:\r\n"
+        "HKSHORTVOL\r\n"
+        "例如:HKSHORTVOL/VOL表示沽空量占成交量的比例"),  // 22
+    Row(2, kQuote, "ASKPRICE", "20", R(ASKPRICE), "委卖价",
+        "取得即时行情中第N档委托卖出价格,N为1到10,1为卖一价;N小于1时按1处理,"
+        "大于10时按10处理。各K线的值相同。\r\n"
+        "用法:\r\n"
+        "ASKPRICE(N)\r\n"
+        "例如:ASKPRICE(1)表示卖一价"),  // 23
+    Row(2, kQuote, "ASKVOL", "20", R(ASKVOL), "委卖量",
+        "取得即时行情中第N档委托卖出数量,N为1到10,1为卖一量;N小于1时按1处理,"
+        "大于10时按10处理。各K线的值相同。\r\n"
+        "用法:\r\n"
+        "ASKVOL(N)\r\n"
+        "例如:ASKVOL(1)表示卖一量"),  // 24
+    Row(2, kQuote, "BIDPRICE", "20", R(BIDPRICE), "委买价",
+        "取得即时行情中第N档委托买入价格,N为1到10,1为买一价;N小于1时按1处理,"
+        "大于10时按10处理。各K线的值相同。\r\n"
+        "用法:\r\n"
+        "BIDPRICE(N)\r\n"
+        "例如:BIDPRICE(1)表示买一价"),  // 25
+    Row(2, kQuote, "BIDVOL", "20", R(BIDVOL), "委买量",
+        "取得即时行情中第N档委托买入数量,N为1到10,1为买一量;N小于1时按1处理,"
+        "大于10时按10处理。各K线的值相同。\r\n"
+        "用法:\r\n"
+        "BIDVOL(N)\r\n"
+        "例如:BIDVOL(1)表示买一量"),  // 26
+    Row(2, kQuote, "BUYVOL", "20", R(BUYVOL), "外盘",
+        "取得即时行情的外盘成交量,即在卖出价上成交的主动性买入量;参数N不影响结果。"
+        "各K线的值相同。\r\n"
+        "用法:\r\n"
+        "BUYVOL(N)\r\n"
+        "例如:BUYVOL(1)>DYNAINFO(22)表示外盘大于内盘"),  // 27
+    Row(2, kQuote, "ISDOWN", "2", R(ISDOWN), "是否阴线",
+        "当根K线收阴(开盘价大于收盘价)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "ISDOWN\r\n"
+        "例如:COUNT(ISDOWN,5)=5表示连续5根阴线"),  // 28
+    Row(2, kQuote, "ISEQUAL", "2", R(ISEQUAL), "是否平盘",
+        "当根K线的收盘价与开盘价相等(相差小于0.000001)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "ISEQUAL\r\n"
+        "例如:ISEQUAL AND HIGH>LOW表示十字线"),  // 29
+    Row(2, kQuote, "ISUP", "2", R(ISUP), "是否阳线",
+        "当根K线收阳(收盘价大于开盘价)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "ISUP\r\n"
+        "例如:COUNT(ISUP,5)=5表示连续5根阳线"),  // 30
+    Row(2, kQuote, "VOLUNIT", "2", R(VOLUNIT), "每手股数",
+        "取得当前品种每手的股数:按证券代码判断,以10为一手的品种(如债券)为10,其余为100。"
+        "各K线的值相同。\r\n"
+        "用法:\r\n"
+        "VOLUNIT\r\n"
+        "例如:VOLUNIT=10表示每手为10股(张)的品种"),  // 31
+    Row(2, kQuote, "ADVANCE", "2", R(ADVANCE), "上涨家数",
+        "取得该周期的上涨家数,仅对大盘指数有效。\r\n"
+        "用法:\r\n"
+        "ADVANCE\r\n"
+        "例如:ADVANCE/(ADVANCE+DECLINE)表示上涨家数所占比例"),  // 32
+    Row(2, kQuote, "DECLINE", "2", R(DECLINE), "下跌家数",
+        "取得该周期的下跌家数,仅对大盘指数有效。\r\n"
+        "用法:\r\n"
+        "DECLINE\r\n"
+        "例如:DECLINE>ADVANCE表示下跌家数多于上涨家数"),  // 33
+    Row(0, kQuote, "SYS_ER", "2", R(SYS_ER), "换手率",
+        "求各周期的成交量与当时流通股本之比,即以比例表示的换手率;需要主程序提供股本数据,"
+        "没有股本数据时不输出。\r\n"
+        "用法:\r\n"
+        "SYS_ER\r\n"
+        "例如:SUM(SYS_ER,5)表示5周期累计换手"),  // 34
+    Row(0, kQuote, "ZST_PRICE", "2", R(CLOSE), "分时价格",
+        "分时走势中的价格,即各周期的收盘价,与CLOSE相同。\r\n"
+        "用法:\r\n"
+        "ZST_PRICE\r\n"
+        "例如:ZST_PRICE>ZSTJJ表示价格在均价线之上"),  // 35
+    Row(0, kQuote, "ZST_VOLUME", "2", R(VOL), "分时成交量",
+        "分时走势中的成交量,与VOL相同。\r\n"
+        "用法:\r\n"
+        "ZST_VOLUME\r\n"
+        "例如:MA(ZST_VOLUME,5)表示5周期平均成交量"),  // 36
+    Row(0, kQuote, "ZSTJJ", "2", R(ZSTJJ), "分时均价",
+        "取得分时走势中每分钟的当日平均成交价,即分时均价线,数据由主程序提供;"
+        "最多1500个周期。\r\n"
+        "用法:\r\n"
+        "ZSTJJ\r\n"
+        "例如:C>ZSTJJ表示价格在均价线之上"),  // 37
     // kGeometry: 几何函数
-    Row(0, kGeometry, "ISNULL", "22", R(ISNULL), "", ""),  // 38
-    Row(0, kGeometry, "SMA", "2200", R(SMA), "", ""),  // 39
-    Row(0, kGeometry, "MA", "220", R(MA), "", ""),  // 40
-    Row(0, kGeometry, "XMA", "220", R(XMA), "", ""),  // 41
-    Row(0, kGeometry, "WMA", "220", R(WMA), "", ""),  // 42
-    Row(0, kGeometry, "EXPMA", "220", R(EXPMA), "", ""),  // 43
-    Row(0, kGeometry, "EMA", "220", R(EMA), "", ""),  // 44
-    Row(0, kGeometry, "MEMA", "220", R(MEMA), "", ""),  // 45
-    Row(0, kGeometry, "EXPMEMA", "220", R(EXPMEMA), "", ""),  // 46
-    Row(0, kGeometry, "DMA", "220", R(DMA), "", ""),  // 47
-    Row(0, kGeometry, "BACKSET", "220", R(BACKSET), "", ""),  // 48
-    Row(0, kGeometry, "TOTALBARSCOUNT", "22", R(TOTALBARSCOUNT), "", ""),  // 49
-    Row(0, kGeometry, "BARSCOUNT", "22", R(BARSCOUNT), "", ""),  // 50
-    Row(0, kGeometry, "BARSLAST", "22", R(BARSLAST), "", ""),  // 51
-    Row(0, kGeometry, "BARSSINCE", "22", R(BARSSINCE), "", ""),  // 52
-    Row(0, kGeometry, "BARSSINCEN", "220", R(BARSSINCEN), "", ""),  // 53
-    Row(0, kGeometry, "Count", "220", R(Count), "", ""),  // 54
-    Row(0, kGeometry, "Hhv", "220", R(Hhv), "", ""),  // 55
-    Row(0, kGeometry, "HHVBARS", "220", R(HHVBARS), "", ""),  // 56
-    Row(0, kGeometry, "LLV", "220", R(LLV), "", ""),  // 57
-    Row(0, kGeometry, "LLVBARS", "220", R(LLVBARS), "", ""),  // 58
-    Row(0, kGeometry, "REF", "220", R(REF), "", ""),  // 59
-    Row(0, kGeometry, "SUM", "220", R(SUM), "", ""),  // 60
-    Row(0, kGeometry, "SUMBARS", "222", R(SUMBARS), "", ""),  // 61
-    Row(0, kGeometry, "DJRJ", "22020", R(DJRJ), "", ""),  // 62
+    Row(0, kGeometry, "ISNULL", "22", R(ISNULL), "判断无效值",
+        "X为无效值(空值或无穷大)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "ISNULL(X)\r\n"
+        "例如:IF(ISNULL(X),0,X)把无效值替换为0"),  // 38
+    Row(0, kGeometry, "SMA", "2200", R(SMA), "扩展指数加权平均",
+        "求X的N周期移动平均,M为权重。算法:Y=(M*X+(N-M)*Y')/N,Y'为上一周期的Y值,"
+        "第一个有效值处Y=X。要求N>M>=1,参数不符合的K线为无效值,其后从当时的X重新开始计算。\r\n"
+        "用法:\r\n"
+        "SMA(X,N,M)\r\n"
+        "例如:SMA(CLOSE,10,1)表示收盘价权重为1的10周期移动平均"),  // 39
+    Row(0, kGeometry, "MA", "220", R(MA), "简单移动平均",
+        "求X在N个周期内的简单算术平均。N按就近取整,恰好为0.5时取偶数(2.5取2,3.5取4)。"
+        "从X的第N个有效值起输出,窗口中含有无效值的K线不输出。\r\n"
+        "用法:\r\n"
+        "MA(X,N)\r\n"
+        "例如:MA(CLOSE,5)表示收盘价的5周期均线"),  // 40
+    Row(0, kGeometry, "XMA", "220", R(XMA), "居中移动平均",
+        "求X的N周期居中移动平均:窗口共N根K线,围绕当前K线并向后延伸,例如XMA(X,4)"
+        "为前1根到后2根,XMA(X,5)为前1根到后3根;接近最后一根K线时窗口截短,除数随之减少。"
+        "该函数使用未来数据,已有的值会随新K线改变。\r\n"
+        "用法:\r\n"
+        "XMA(X,N)\r\n"
+        "例如:XMA(CLOSE,5)表示收盘价的5周期居中平均"),  // 41
+    Row(0, kGeometry, "WMA", "220", R(WMA), "加权移动平均",
+        "求X的N周期线性加权移动平均,越近的K线权重越大:最早一根权重为1,当前K线权重为N。算法:"
+        "Y=(1*X(N-1周期前)+2*X(N-2周期前)+...+N*X)/(1+2+...+N)。\r\n"
+        "用法:\r\n"
+        "WMA(X,N)\r\n"
+        "例如:WMA(CLOSE,20)表示收盘价的20周期加权平均"),  // 42
+    Row(0, kGeometry, "EXPMA", "220", R(EXPMA), "指数平滑移动平均",
+        "求X的N周期指数平滑移动平均。算法:Y=(2*X+(N-1)*Y')/(N+1),Y'为上一周期的Y值,"
+        "第一个有效值处Y=X;N不取整,可以随K线变化。X为无效值的K线沿用上一个平均值。\r\n"
+        "用法:\r\n"
+        "EXPMA(X,N)\r\n"
+        "例如:EXPMA(CLOSE,12)表示收盘价的12周期指数平滑均线"),  // 43
+    Row(0, kGeometry, "EMA", "220", R(EMA), "指数平滑移动平均",
+        "求X的N周期指数平滑移动平均,与EXPMA相同。算法:Y=(2*X+(N-1)*Y')/(N+1),"
+        "Y'为上一周期的Y值,第一个有效值处Y=X。\r\n"
+        "用法:\r\n"
+        "EMA(X,N)\r\n"
+        "例如:EMA(CLOSE,12)-EMA(CLOSE,26)表示快慢指数均线之差"),  // 44
+    Row(0, kGeometry, "MEMA", "220", R(MEMA), "平滑移动平均",
+        "求X的N周期平滑移动平均:先以前N个有效值的简单平均为起点,之后Y=(X+(N-1)*Y')/N,"
+        "Y'为上一周期的Y值。N截尾取整;起点之前不输出,K线数不足N+1根时不输出。\r\n"
+        "用法:\r\n"
+        "MEMA(X,N)\r\n"
+        "例如:MEMA(CLOSE,12)表示收盘价的12周期平滑均线"),  // 45
+    Row(0, kGeometry, "EXPMEMA", "220", R(EXPMEMA), "平滑指数移动平均",
+        "求X的N周期指数移动平均,以前N个有效值的简单平均为起点,之后Y=(2*X+(N-1)*Y')/(N+1),"
+        "Y'为上一周期的Y值。N截尾取整;起点之前不输出。\r\n"
+        "用法:\r\n"
+        "EXPMEMA(X,N)\r\n"
+        "例如:EXPMEMA(CLOSE,12)表示以简单平均起算的12周期指数均线"),  // 46
+    Row(0, kGeometry, "DMA", "220", R(DMA), "动态移动平均",
+        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。算法:Y=A*X+(1-A)*Y',"
+        "Y'为上一周期的Y值,第一个有效值处Y=X;A大于等于1或为无效值时Y=X。\r\n"
+        "用法:\r\n"
+        "DMA(X,A)\r\n"
+        "例如:DMA(CLOSE,0.2)表示平滑因子为0.2的动态均线"),  // 47
+    Row(0, kGeometry, "BACKSET", "220", R(BACKSET), "向前赋值",
+        "若X成立(非0的有效值),将当前K线及其前N-1根K线(共N根)的值设为1;未被设为1的K线为0。\r\n"
+        "用法:\r\n"
+        "BACKSET(X,N)\r\n"
+        "例如:BACKSET(CLOSE>OPEN,2)表示若收阳,则将该周期及前一周期的值设为1"),  // 48
+    Row(0, kGeometry, "TOTALBARSCOUNT", "22", R(TOTALBARSCOUNT), "总K线数",
+        "求全部K线的根数,每根K线的值相同;参数X只占位,不影响结果。\r\n"
+        "用法:\r\n"
+        "TOTALBARSCOUNT(X)\r\n"
+        "例如:TOTALBARSCOUNT(C)>=250表示至少有250根K线"),  // 49
+    Row(0, kGeometry, "BARSCOUNT", "22", R(BARSCOUNT), "有效数据周期数",
+        "求X的第一个有效值到当前的周期数,第一个有效值处为0,之后逐根加1;之前的K线不输出。\r\n"
+        "用法:\r\n"
+        "BARSCOUNT(X)\r\n"
+        "例如:BARSCOUNT(MA(C,30))表示30周期均线已有值的周期数"),  // 50
+    Row(0, kGeometry, "BARSLAST", "22", R(BARSLAST), "上次条件成立到当前的周期数", ""),  // 51
+    Row(0, kGeometry, "BARSSINCE", "22", R(BARSSINCE), "第一次条件成立到当前的周期数",
+        "求X第一次成立(非0)到当前的周期数,成立的那根K线为0,之前的K线不输出。"
+        "注意无效值也视为成立。\r\n"
+        "用法:\r\n"
+        "BARSSINCE(X)\r\n"
+        "例如:BARSSINCE(HIGH>10)表示最高价第一次超过10至今的周期数"),  // 52
+    Row(0, kGeometry, "BARSSINCEN", "220", R(BARSSINCEN), "N周期内首次成立到当前的周期数",
+        "求最近N个周期(含当前)内X第一次成立到当前的周期数;这N个周期内X从未成立时不输出。"
+        "N只取第一根K线的值,N不大于0时不输出。\r\n"
+        "用法:\r\n"
+        "BARSSINCEN(X,N)\r\n"
+        "例如:BARSSINCEN(HIGH>10,10)表示10周期内最高价第一次超过10至今的周期数"),  // 53
+    Row(0, kGeometry, "Count", "220", R(Count), "统计满足条件的周期数", ""),  // 54
+    Row(0, kGeometry, "Hhv", "220", R(Hhv), "最高值", ""),  // 55
+    Row(0, kGeometry, "HHVBARS", "220", R(HHVBARS), "最高值到当前的周期数", ""),  // 56
+    Row(0, kGeometry, "LLV", "220", R(LLV), "最低值", ""),  // 57
+    Row(0, kGeometry, "LLVBARS", "220", R(LLVBARS), "最低值到当前的周期数", ""),  // 58
+    Row(0, kGeometry, "REF", "220", R(REF), "向前引用", ""),  // 59
+    Row(0, kGeometry, "SUM", "220", R(SUM), "求总和", ""),  // 60
+    Row(0, kGeometry, "SUMBARS", "222", R(SUMBARS), "累加到指定值的周期数",
+        "将X从当前K线开始向前逐根累加,求累加和达到或超过A时所用的周期数(含当前K线);"
+        "累加到数据开头仍未达到,或途中遇到无效值时不输出。\r\n"
+        "用法:\r\n"
+        "SUMBARS(X,A)\r\n"
+        "例如:SUMBARS(VOL,100000)表示成交量累计达到100000所需的周期数"),  // 61
+    Row(0, kGeometry, "DJRJ", "22020", R(DJRJ), "居中截短平均",
+        "求X的M周期居中平均:窗口从当前K线前M/2根(取整)起,共M根K线,"
+        "两端超出数据范围的部分截去,以实际K线数为除数。M取最后一根K线的值;A、B只占位,"
+        "不影响结果。该函数使用未来数据。\r\n"
+        "用法:\r\n"
+        "DJRJ(A,B,X,M)\r\n"
+        "例如:DJRJ(0,0,CLOSE,5)表示收盘价前后各2根K线的居中平均"),  // 62
     // kBuiltin: 内嵌函数
     Row(0, kBuiltin, "SQRT", "22", R(SQRT), "", ""),  // 63
     Row(0, kBuiltin, "EXP", "22", R(EXP), "", ""),  // 64
