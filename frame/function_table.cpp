@@ -390,97 +390,465 @@ const FunctionDef kFunctionTable[] = {
         "DJRJ(A,B,X,M)\r\n"
         "例如:DJRJ(0,0,CLOSE,5)表示收盘价前后各2根K线的居中平均"),  // 62
     // kBuiltin: 内嵌函数
-    Row(0, kBuiltin, "SQRT", "22", R(SQRT), "", ""),  // 63
-    Row(0, kBuiltin, "EXP", "22", R(EXP), "", ""),  // 64
-    Row(0, kBuiltin, "LOG", "22", R(LOG), "", ""),  // 65
-    Row(0, kBuiltin, "LN", "22", R(LN), "", ""),  // 66
-    Row(0, kBuiltin, "LOG10", "22", R(LOG), "", ""),  // 67
-    Row(0, kBuiltin, "ABS", "22", R(ABS), "", ""),  // 68
-    Row(0, kBuiltin, "ACOS", "22", R(ACOS), "", ""),  // 69
-    Row(0, kBuiltin, "ASIN", "22", R(ASIN), "", ""),  // 70
-    Row(0, kBuiltin, "ATAN", "22", R(ATAN), "", ""),  // 71
-    Row(0, kBuiltin, "COS", "22", R(COS), "", ""),  // 72
-    Row(0, kBuiltin, "COSH", "22", R(COSH), "", ""),  // 73
-    Row(0, kBuiltin, "SIN", "22", R(SIN), "", ""),  // 74
-    Row(0, kBuiltin, "SINH", "22", R(SINH), "", ""),  // 75
-    Row(0, kBuiltin, "TAN", "22", R(TAN), "", ""),  // 76
-    Row(0, kBuiltin, "TANH", "22", R(TANH), "", ""),  // 77
-    Row(0, kBuiltin, "POW", "222", R(POW), "", ""),  // 78
-    Row(0, kBuiltin, "FMOD", "222", R(FMOD), "", ""),  // 79
-    Row(0, kBuiltin, "MOD", "222", R(FMOD), "", ""),  // 80
-    Row(0, kBuiltin, "MAX", "222", R(MAX), "", ""),  // 81
-    Row(0, kBuiltin, "MIN", "222", R(MIN), "", ""),  // 82
+    Row(0, kBuiltin, "SQRT", "22", R(SQRT), "开平方",
+        "求X的平方根;X为负数时结果为无效值。\r\n"
+        "用法:\r\n"
+        "SQRT(X)\r\n"
+        "例如:SQRT(CLOSE)表示收盘价的平方根"),  // 63
+    Row(0, kBuiltin, "EXP", "22", R(EXP), "指数",
+        "求e的X次幂(e约为2.718)。\r\n用法:\r\nEXP(X)\r\n例如:EXP(1)约等于2.718"),  // 64
+    Row(0, kBuiltin, "LOG", "22", R(LOG), "常用对数",
+        "求X以10为底的对数;X为0时为负无穷,X为负数时为无效值。\r\n"
+        "用法:\r\n"
+        "LOG(X)\r\n"
+        "例如:LOG(100)等于2"),  // 65
+    Row(0, kBuiltin, "LN", "22", R(LN), "自然对数",
+        "求X以e为底的自然对数;X为0时为负无穷,X为负数时为无效值。\r\n"
+        "注意:行情函数中的同名函数LN是距最低值的周期数。\r\n"
+        "用法:\r\n"
+        "LN(X)\r\n"
+        "例如:LN(CLOSE/REF(CLOSE,1))表示收盘价的对数收益率"),  // 66
+    Row(0, kBuiltin, "LOG10", "22", R(LOG), "常用对数",
+        "求X以10为底的对数,与LOG相同;X为0时为负无穷,X为负数时为无效值。\r\n"
+        "用法:\r\n"
+        "LOG10(X)\r\n"
+        "例如:LOG10(1000)等于3"),  // 67
+    Row(0, kBuiltin, "ABS", "22", R(ABS), "绝对值",
+        "求X的绝对值。\r\n用法:\r\nABS(X)\r\n例如:ABS(-20)等于20"),  // 68
+    Row(0, kBuiltin, "ACOS", "22", R(ACOS), "反余弦",
+        "求X的反余弦值,以弧度表示;X不在-1到1之间时为无效值。\r\n"
+        "用法:\r\n"
+        "ACOS(X)\r\n"
+        "例如:ACOS(-1)约等于3.1416"),  // 69
+    Row(0, kBuiltin, "ASIN", "22", R(ASIN), "反正弦",
+        "求X的反正弦值,以弧度表示;X不在-1到1之间时为无效值。\r\n"
+        "用法:\r\n"
+        "ASIN(X)\r\n"
+        "例如:ASIN(1)约等于1.5708"),  // 70
+    Row(0, kBuiltin, "ATAN", "22", R(ATAN), "反正切",
+        "求X的反正切值,以弧度表示。\r\n用法:\r\nATAN(X)\r\n例如:ATAN(1)约等于0.7854"),  // 71
+    Row(0, kBuiltin, "COS", "22", R(COS), "余弦",
+        "求X的余弦值,X以弧度表示。\r\n用法:\r\nCOS(X)\r\n例如:COS(0)等于1"),  // 72
+    Row(0, kBuiltin, "COSH", "22", R(COSH), "双曲余弦",
+        "求X的双曲余弦值。\r\n用法:\r\nCOSH(X)\r\n例如:COSH(0)等于1"),  // 73
+    Row(0, kBuiltin, "SIN", "22", R(SIN), "正弦",
+        "求X的正弦值,X以弧度表示。\r\n用法:\r\nSIN(X)\r\n例如:SIN(0)等于0"),  // 74
+    Row(0, kBuiltin, "SINH", "22", R(SINH), "双曲正弦",
+        "求X的双曲正弦值。\r\n用法:\r\nSINH(X)\r\n例如:SINH(0)等于0"),  // 75
+    Row(0, kBuiltin, "TAN", "22", R(TAN), "正切",
+        "求X的正切值,X以弧度表示。\r\n用法:\r\nTAN(X)\r\n例如:TAN(0)等于0"),  // 76
+    Row(0, kBuiltin, "TANH", "22", R(TANH), "双曲正切",
+        "求X的双曲正切值。\r\n用法:\r\nTANH(X)\r\n例如:TANH(0)等于0"),  // 77
+    Row(0, kBuiltin, "POW", "222", R(POW), "乘幂",
+        "求A的B次幂。\r\n用法:\r\nPOW(A,B)\r\n例如:POW(CLOSE,2)表示收盘价的平方"),  // 78
+    Row(0, kBuiltin, "FMOD", "222", R(FMOD), "求余数",
+        "求A除以B的余数,结果与A同号;B为0时结果为无效值。\r\n"
+        "用法:\r\n"
+        "FMOD(A,B)\r\n"
+        "例如:FMOD(-7,3)等于-1"),  // 79
+    Row(0, kBuiltin, "MOD", "222", R(FMOD), "求余数",
+        "求A除以B的余数,与FMOD相同,结果与A同号;B为0时结果为无效值。\r\n"
+        "用法:\r\n"
+        "MOD(A,B)\r\n"
+        "例如:MOD(7,3)等于1"),  // 80
+    Row(0, kBuiltin, "MAX", "222", R(MAX), "较大值",
+        "求A和B中较大的一个。\r\n"
+        "用法:\r\n"
+        "MAX(A,B)\r\n"
+        "例如:MAX(CLOSE-OPEN,0)表示阳线实体,阴线时为0"),  // 81
+    Row(0, kBuiltin, "MIN", "222", R(MIN), "较小值",
+        "求A和B中较小的一个。\r\n用法:\r\nMIN(A,B)\r\n例如:MIN(OPEN,CLOSE)表示实体的下沿"),  // 82
     // kReference: 引用函数
-    Row(0, kReference, "DRAWNULL", "2", R(DRAWNULL), "", ""),  // 83
-    Row(0, kReference, "NODISPLAY", "2", R(DRAWNULL), "", ""),  // 84
-    Row(0, kReference, "NODRAW", "2", R(DRAWNULL), "", ""),  // 85
-    Row(0, kReference, "BACKSET", "220", R(BACKSET), "", ""),  // 86
-    Row(0, kReference, "BARSCOUNT", "22", R(BARSCOUNT), "", ""),  // 87
-    Row(2, kReference, "DATACOUNT", "0", R(DATACOUNT), "", ""),  // 88
-    Row(0, kReference, "ISLASTBAR", "2", R(ISLASTBAR), "", ""),  // 89
-    Row(0, kReference, "BARPOS", "2", R(BARPOS), "", ""),  // 90
-    Row(0, kReference, "BARSLAST", "22", R(BARSLAST), "", ""),  // 91
-    Row(0, kReference, "BARSSINCE", "22", R(BARSSINCE), "", ""),  // 92
-    Row(0, kReference, "BARSLASTCOUNT", "22", R(BARSLASTCOUNT), "", ""),  // 93
-    Row(0, kReference, "COUNT", "220", R(Count), "", ""),  // 94
-    Row(0, kReference, "DMA", "22", R(DMA), "", ""),  // 95
-    Row(0, kReference, "HHV", "220", R(Hhv), "", ""),  // 96
-    Row(0, kReference, "HHVBARS", "220", R(HHVBARS), "", ""),  // 97
-    Row(0, kReference, "LLV", "220", R(LLV), "", ""),  // 98
-    Row(0, kReference, "LLVBARS", "22", R(LLVBARS), "", ""),  // 99
-    Row(0, kReference, "REF", "220", R(REF), "", ""),  // 100
-    Row(0, kReference, "REFDATE", "220", R(REFDATE), "", ""),  // 101
-    Row(0, kReference, "SUM", "220", R(SUM), "", ""),  // 102
-    Row(0, kReference, "FILTER", "220", R(FILTER), "", ""),  // 103
-    Row(0, kReference, "FILTERX", "220", R(FILTERX), "", ""),  // 104
-    Row(0, kReference, "TFILTER", "2220", R(TFILTER), "", ""),  // 105
-    Row(0, kReference, "CURRBARSCOUNT", "2", R(CURRBARSCOUNT), "", ""),  // 106
-    Row(0, kReference, "BARSCOUNTONEDAY", "220", R(BARSCOUNTONEDAY), "", ""),  // 107
-    Row(0, kReference, "BARSPOSONEDAY", "20", R(BARSPOSONEDAY), "", ""),  // 108
-    Row(0, kReference, "SUMBARS", "22", R(SUMBARS), "", ""),  // 109
-    Row(0, kReference, "MEMA", "220", R(MEMA), "", ""),  // 110
-    Row(0, kReference, "EXPMA", "220", R(EXPMA), "", ""),  // 111
-    Row(0, kReference, "EXPMEMA", "220", R(EXPMEMA), "", ""),  // 112
-    Row(0, kReference, "RANGE", "2222", R(RANGE), "", ""),  // 113
-    Row(2, kReference, "VOLUNIT", "2", R(VOLUNIT), "", ""),  // 114
-    Row(2, kReference, "DATE", "2", R(DATE), "", ""),  // 115
-    Row(2, kReference, "PERIOD", "0", R(PERIOD), "", ""),  // 116
-    Row(2, kReference, "CURTDDATE", "2", R(CURTDDATE), "", ""),  // 117
-    Row(2, kReference, "TIME", "2", R(TIME), "", ""),  // 118
-    Row(2, kReference, "CURRENTTIME", "2", R(TIME), "", ""),  // 119
-    Row(2, kReference, "YEAR", "2", R(YEAR), "", ""),  // 120
-    Row(2, kReference, "MONTH", "2", R(MONTH), "", ""),  // 121
-    Row(2, kReference, "WEEKDAY", "2", R(WEEKDAY), "", ""),  // 122
-    Row(2, kReference, "DAY", "2", R(DAY), "", ""),  // 123
-    Row(2, kReference, "HOUR", "2", R(HOUR), "", ""),  // 124
-    Row(2, kReference, "MINUTE", "2", R(MINUTE), "", ""),  // 125
-    Row(2, kReference, "TOPRANGE", "20", R(TOPRANGE), "", ""),  // 126
-    Row(2, kReference, "LOWRANGE", "20", R(LOWRANGE), "", ""),  // 127
-    Row(2, kReference, "FINDHIGH", "20000", R(FINDHIGH), "", ""),  // 128
-    Row(2, kReference, "FINDHIGHBARS", "20000", R(FINDHIGHBARS), "", ""),  // 129
-    Row(2, kReference, "FINDLOW", "20000", R(FINDLOW), "", ""),  // 130
-    Row(2, kReference, "FINDLOWBARS", "20000", R(FINDLOWBARS), "", ""),  // 131
+    Row(0, kReference, "DRAWNULL", "2", R(DRAWNULL), "无效值",
+        "返回无效值(空值),该处不显示任何内容。\r\n"
+        "用法:\r\n"
+        "DRAWNULL\r\n"
+        "例如:IF(CLOSE>REF(CLOSE,1),CLOSE,DRAWNULL)表示上涨时取收盘价,否则不显示"),  // 83
+    Row(0, kReference, "NODISPLAY", "2", R(DRAWNULL), "无效值",
+        "返回无效值(空值),该处不显示任何内容,与DRAWNULL相同。\r\n"
+        "用法:\r\n"
+        "NODISPLAY\r\n"
+        "例如:IF(ISUP,HIGH,NODISPLAY)表示只在阳线上取最高价"),  // 84
+    Row(0, kReference, "NODRAW", "2", R(DRAWNULL), "无效值",
+        "返回无效值(空值),该处不画出任何内容,与DRAWNULL相同。\r\n"
+        "用法:\r\n"
+        "NODRAW\r\n"
+        "例如:IF(ISDOWN,LOW,NODRAW)表示只在阴线上取最低价"),  // 85
+    Row(0, kReference, "BACKSET", "220", R(BACKSET), "向前赋值",
+        "若X成立(非0的有效值),将当前K线及其前N-1根K线(共N根)的值设为1;未被设为1的K线为0。\r\n"
+        "用法:\r\n"
+        "BACKSET(X,N)\r\n"
+        "例如:BACKSET(CLOSE>OPEN,2)表示若收阳,则将该周期及前一周期的值设为1"),  // 86
+    Row(0, kReference, "BARSCOUNT", "22", R(BARSCOUNT), "有效数据周期数",
+        "求X的第一个有效值到当前的周期数,第一个有效值处为0,之后逐根加1;之前的K线不输出。\r\n"
+        "用法:\r\n"
+        "BARSCOUNT(X)\r\n"
+        "例如:BARSCOUNT(MA(C,30))表示30周期均线已有值的周期数"),  // 87
+    Row(2, kReference, "DATACOUNT", "0", R(DATACOUNT), "K线总数",
+        "取得当前品种K线的总数,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DATACOUNT\r\n"
+        "例如:DATACOUNT<120表示数据不足120根K线"),  // 88
+    Row(0, kReference, "ISLASTBAR", "2", R(ISLASTBAR), "是否最后一根K线",
+        "最后一根K线返回1,其余K线返回0。\r\n"
+        "用法:\r\n"
+        "ISLASTBAR\r\n"
+        "例如:IF(ISLASTBAR,CLOSE,DRAWNULL)表示只在最后一根K线上取收盘价"),  // 89
+    Row(0, kReference, "BARPOS", "2", R(BARPOS), "K线位置",
+        "取得当前K线的位置,第一根K线为1,之后逐根加1。\r\n"
+        "用法:\r\n"
+        "BARPOS\r\n"
+        "例如:BARPOS>=60表示从第60根K线起"),  // 90
+    Row(0, kReference, "BARSLAST", "22", R(BARSLAST), "上次条件成立到当前的周期数",
+        "求上一次X成立(非0)到当前的周期数,成立的那根K线为0;第一次成立之前的K线不输出。"
+        "注意无效值也视为成立。\r\n"
+        "用法:\r\n"
+        "BARSLAST(X)\r\n"
+        "例如:BARSLAST(CROSS(C,MA(C,5)))表示上次收盘价上穿5周期均线到当前的周期数"),  // 91
+    Row(0, kReference, "BARSSINCE", "22", R(BARSSINCE), "第一次条件成立到当前的周期数",
+        "求X第一次成立(非0)到当前的周期数,成立的那根K线为0,之前的K线不输出。"
+        "注意无效值也视为成立。\r\n"
+        "用法:\r\n"
+        "BARSSINCE(X)\r\n"
+        "例如:BARSSINCE(HIGH>10)表示最高价第一次超过10至今的周期数"),  // 92
+    Row(0, kReference, "BARSLASTCOUNT", "22", R(BARSLASTCOUNT), "条件连续成立周期数",
+        "求截至当前X连续成立(非0)的周期数;X不成立的K线为0。\r\n"
+        "用法:\r\n"
+        "BARSLASTCOUNT(X)\r\n"
+        "例如:BARSLASTCOUNT(CLOSE>REF(CLOSE,1))>=3表示收盘价连续3周期上涨"),  // 93
+    Row(0, kReference, "COUNT", "220", R(Count), "统计满足条件的周期数",
+        "统计最近N个周期(含当前)中X成立(非0且不是无效值)的周期数;N为0时从第一根K线起统计,"
+        "不足N根时统计已有的K线。与Count相同。\r\n"
+        "用法:\r\n"
+        "COUNT(X,N)\r\n"
+        "例如:COUNT(CLOSE>OPEN,20)表示20周期内收阳的次数"),  // 94
+    Row(0, kReference, "DMA", "22", R(DMA), "动态移动平均",
+        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。算法:Y=A*X+(1-A)*Y',"
+        "Y'为上一周期的Y值,第一个有效值处Y=X;A大于等于1或为无效值时Y=X。\r\n"
+        "用法:\r\n"
+        "DMA(X,A)\r\n"
+        "例如:DMA(CLOSE,0.2)表示平滑因子为0.2的动态均线"),  // 95
+    Row(0, kReference, "HHV", "220", R(Hhv), "最高值",
+        "求最近N个周期(含当前)内X的最高值;N小于1时从X的第一个有效值起计算,"
+        "不足N根时取已有K线中的最高值。与Hhv相同。\r\n"
+        "用法:\r\n"
+        "HHV(X,N)\r\n"
+        "例如:HHV(HIGH,30)表示30周期内的最高价"),  // 96
+    Row(0, kReference, "HHVBARS", "220", R(HHVBARS), "最高值到当前的周期数",
+        "求最近N个周期(含当前)内X的最高值到当前的周期数,最高值所在的K线为0;"
+        "有多个相同的最高值时取最早的一个。N为0时从X的第一个有效值起计算;"
+        "从第一个有效值起不足N根K线时不输出。\r\n"
+        "用法:\r\n"
+        "HHVBARS(X,N)\r\n"
+        "例如:HHVBARS(HIGH,0)表示历史最高价到当前的周期数"),  // 97
+    Row(0, kReference, "LLV", "220", R(LLV), "最低值",
+        "求最近N个周期(含当前)内X的最低值;N为0时从X的第一个有效值起计算,"
+        "不足N根时取已有K线中的最低值。\r\n"
+        "用法:\r\n"
+        "LLV(X,N)\r\n"
+        "例如:LLV(LOW,30)表示30周期内的最低价"),  // 98
+    Row(0, kReference, "LLVBARS", "22", R(LLVBARS), "最低值到当前的周期数",
+        "求最近N个周期(含当前)内X的最低值到当前的周期数,最低值所在的K线为0。"
+        "N为0时从X的第一个有效值起计算,不足N根时在已有K线中寻找。\r\n"
+        "用法:\r\n"
+        "LLVBARS(X,N)\r\n"
+        "例如:LLVBARS(LOW,20)表示20周期内最低价到当前的周期数"),  // 99
+    Row(0, kReference, "REF", "220", R(REF), "向前引用",
+        "引用A周期前的X值。A按就近取整,A为0或负数时取当前值(不引用未来数据);"
+        "历史数据不足A周期的K线不输出。A可以随K线变化。\r\n"
+        "用法:\r\n"
+        "REF(X,A)\r\n"
+        "例如:REF(CLOSE,1)表示上一周期的收盘价"),  // 100
+    Row(0, kReference, "REFDATE", "220", R(REFDATE), "引用指定日期的数据",
+        "取日期D那根K线的X值,写在各K线上。D的格式为(年-1900)*10000+月*100+日,"
+        "如1011208表示2001年12月8日。"
+        "D晚于数据时取倒数第二根K线的值(最后一根K线不参与日期匹配);D早于数据时不输出;"
+        "没有该日期的K线时为无效值。\r\n"
+        "用法:\r\n"
+        "REFDATE(X,D)\r\n"
+        "例如:REFDATE(CLOSE,1011208)表示2001年12月8日的收盘价"),  // 101
+    Row(0, kReference, "SUM", "220", R(SUM), "求总和",
+        "求最近N个周期(含当前)X的总和,无效值按0计;N为0时从第一根K线起累加,"
+        "不足N根时为已有K线之和。\r\n"
+        "用法:\r\n"
+        "SUM(X,N)\r\n"
+        "例如:SUM(VOL,0)表示从第一根K线起的累计成交量"),  // 102
+    Row(0, kReference, "FILTER", "220", R(FILTER), "过滤连续信号",
+        "X成立时返回1,并将其后N个周期内的信号全部置为0,即过滤掉随后N周期内重复出现的信号;"
+        "其余K线为0。\r\n"
+        "用法:\r\n"
+        "FILTER(X,N)\r\n"
+        "例如:FILTER(CLOSE>OPEN,5)表示查找阳线,5周期内再次出现的阳线不被记录"),  // 103
+    Row(0, kReference, "FILTERX", "220", R(FILTERX), "反向过滤连续信号",
+        "从最后一根K线向前处理:X成立时返回1,并将其前N个周期内的信号全部置为0,"
+        "即一组相近的信号中只保留最后一个;其余K线为0。\r\n"
+        "用法:\r\n"
+        "FILTERX(X,N)\r\n"
+        "例如:FILTERX(CLOSE>OPEN,5)表示5周期内连续出现的阳线只保留最后一根"),  // 104
+    Row(0, kReference, "TFILTER", "2220", R(TFILTER), "交易信号过滤",
+        "对开仓信号O和平仓信号C配对过滤:空仓时只接受开仓信号,持仓时只接受平仓信号,"
+        "重复的同类信号被去掉。N为0时开仓和平仓信号都过滤,接受的开仓信号为2、平仓信号为1、"
+        "其余为0;N为1时只过滤开仓信号(输出2或0);N为2时只过滤平仓信号(输出1或0)。"
+        "N只取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "TFILTER(O,C,N)\r\n"
+        "例如:TFILTER(CROSS(C,MA(C,5)),CROSS(MA(C,5),C),0)"),  // 105
+    Row(0, kReference, "CURRBARSCOUNT", "2", R(CURRBARSCOUNT), "到最后K线的周期数",
+        "求当前K线到最后一根K线的周期数,最后一根K线为1。\r\n"
+        "用法:\r\n"
+        "CURRBARSCOUNT\r\n"
+        "例如:CURRBARSCOUNT<=10表示最近10根K线"),  // 106
+    Row(0, kReference, "BARSCOUNTONEDAY", "220", R(BARSCOUNTONEDAY), "当日条件成立次序",
+        "对日内各K线,X成立(绝对值不小于0.0001)的K线给出它是当天第几次成立,不成立的K线为0。"
+        "A为0时从当天开始处计数,A不为0时从当天结束处向前计数;A只取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "BARSCOUNTONEDAY(X,A)\r\n"
+        "例如:BARSCOUNTONEDAY(C>O,0)=1表示当天的第一根阳线"),  // 107
+    Row(0, kReference, "BARSPOSONEDAY", "20", R(BARSPOSONEDAY), "日内K线位置",
+        "求当前K线是当天的第几根K线。A为0时从当天第一根K线起数,第一根为1;"
+        "A不为0时从当天最后一根K线起倒数,最后一根为1。A只取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "BARSPOSONEDAY(A)\r\n"
+        "例如:BARSPOSONEDAY(0)=1表示当天的第一根K线"),  // 108
+    Row(0, kReference, "SUMBARS", "22", R(SUMBARS), "累加到指定值的周期数",
+        "将X从当前K线开始向前逐根累加,求累加和达到或超过A时所用的周期数(含当前K线);"
+        "累加到数据开头仍未达到,或途中遇到无效值时不输出。\r\n"
+        "用法:\r\n"
+        "SUMBARS(X,A)\r\n"
+        "例如:SUMBARS(VOL,100000)表示成交量累计达到100000所需的周期数"),  // 109
+    Row(0, kReference, "MEMA", "220", R(MEMA), "平滑移动平均",
+        "求X的N周期平滑移动平均:先以前N个有效值的简单平均为起点,之后Y=(X+(N-1)*Y')/N,"
+        "Y'为上一周期的Y值。N截尾取整;起点之前不输出,K线数不足N+1根时不输出。\r\n"
+        "用法:\r\n"
+        "MEMA(X,N)\r\n"
+        "例如:MEMA(CLOSE,12)表示收盘价的12周期平滑均线"),  // 110
+    Row(0, kReference, "EXPMA", "220", R(EXPMA), "指数平滑移动平均",
+        "求X的N周期指数平滑移动平均。算法:Y=(2*X+(N-1)*Y')/(N+1),Y'为上一周期的Y值,"
+        "第一个有效值处Y=X;N不取整,可以随K线变化。X为无效值的K线沿用上一个平均值。\r\n"
+        "用法:\r\n"
+        "EXPMA(X,N)\r\n"
+        "例如:EXPMA(CLOSE,12)表示收盘价的12周期指数平滑均线"),  // 111
+    Row(0, kReference, "EXPMEMA", "220", R(EXPMEMA), "平滑指数移动平均",
+        "求X的N周期指数移动平均,以前N个有效值的简单平均为起点,之后Y=(2*X+(N-1)*Y')/(N+1),"
+        "Y'为上一周期的Y值。N截尾取整;起点之前不输出。\r\n"
+        "用法:\r\n"
+        "EXPMEMA(X,N)\r\n"
+        "例如:EXPMEMA(CLOSE,12)表示以简单平均起算的12周期指数均线"),  // 112
+    Row(0, kReference, "RANGE", "2222", R(RANGE), "介于区间(不含边界)",
+        "A大于B且小于C时返回1,否则返回0;A等于B或C时也返回0。\r\n"
+        "用法:\r\n"
+        "RANGE(A,B,C)\r\n"
+        "例如:RANGE(C,MA(C,10),MA(C,5))表示收盘价在10周期均线之上、5周期均线之下"),  // 113
+    Row(2, kReference, "VOLUNIT", "2", R(VOLUNIT), "每手股数",
+        "取得当前品种每手的股数:按证券代码判断,以10为一手的品种(如债券)为10,其余为100。"
+        "各K线的值相同。\r\n"
+        "用法:\r\n"
+        "VOLUNIT\r\n"
+        "例如:VOLUNIT=10表示每手为10股(张)的品种"),  // 114
+    Row(2, kReference, "DATE", "2", R(DATE), "本机日期",
+        "取得本机(电脑)当前的日期,格式为(年-1900)*10000+月*100+日,"
+        "例如2000年1月1日为1000101;每根K线的值相同。K线自身的日期请用CURRENTDATE。\r\n"
+        "用法:\r\n"
+        "DATE\r\n"
+        "例如:DATE>=1240101表示本机日期在2024年1月1日或以后"),  // 115
+    Row(2, kReference, "PERIOD", "0", R(PERIOD), "周期类型",
+        "取得当前图表的周期:0为1分钟,1为5分钟,2为15分钟,3为30分钟,4为60分钟,5为日线,"
+        "6为周线,7为月线,8为多分钟,9为多日,10为季线,11为年线;分时图和分笔成交为无效值。\r\n"
+        "用法:\r\n"
+        "PERIOD\r\n"
+        "例如:PERIOD=5表示日线"),  // 116
+    Row(2, kReference, "CURTDDATE", "2", R(CURTDDATE), "最后K线日期",
+        "取得最后一根K线的日期,格式为YYYYMMDD(四位年份),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "CURTDDATE\r\n"
+        "例如:CURRENTDATE=CURTDDATE表示与最后一根K线在同一天"),  // 117
+    Row(2, kReference, "TIME", "2", R(TIME), "时间",
+        "取得K线的时间,格式为HHMMSS(时分秒),例如9点35分为93500。\r\n"
+        "用法:\r\n"
+        "TIME\r\n"
+        "例如:TIME>=140000表示下午2点以后的K线"),  // 118
+    Row(2, kReference, "CURRENTTIME", "2", R(TIME), "时间",
+        "取得K线的时间,格式为HHMMSS(时分秒),与TIME相同;本机时间请用MACHINETIME。\r\n"
+        "用法:\r\n"
+        "CURRENTTIME\r\n"
+        "例如:CURRENTTIME<100000表示上午10点以前的K线"),  // 119
+    Row(2, kReference, "YEAR", "2", R(YEAR), "年份",
+        "取得K线日期的年份(四位),例如2024。\r\n"
+        "用法:\r\n"
+        "YEAR\r\n"
+        "例如:YEAR=2024表示2024年的K线"),  // 120
+    Row(2, kReference, "MONTH", "2", R(MONTH), "月份",
+        "取得K线日期的月份,取值1到12。\r\n用法:\r\nMONTH\r\n例如:MONTH=12表示12月的K线"),  // 121
+    Row(2, kReference, "WEEKDAY", "2", R(WEEKDAY), "星期",
+        "取得K线日期是星期几:0为星期日,1到6为星期一到星期六。"
+        "任何有效的公历日期都按精确的公历计算。\r\n"
+        "用法:\r\n"
+        "WEEKDAY\r\n"
+        "例如:WEEKDAY=5表示星期五的K线"),  // 122
+    Row(2, kReference, "DAY", "2", R(DAY), "日",
+        "取得K线日期是当月的第几日,取值1到31。\r\n"
+        "用法:\r\n"
+        "DAY\r\n"
+        "例如:DAY<=5表示每月前5天的K线"),  // 123
+    Row(2, kReference, "HOUR", "2", R(HOUR), "小时",
+        "取得K线时间的小时,取值0到23。\r\n"
+        "用法:\r\n"
+        "HOUR\r\n"
+        "例如:HOUR=14表示下午2点到3点之间的K线"),  // 124
+    Row(2, kReference, "MINUTE", "2", R(MINUTE), "分钟",
+        "取得K线时间的分钟,取值0到59。\r\n"
+        "用法:\r\n"
+        "MINUTE\r\n"
+        "例如:HOUR=9 AND MINUTE=35表示9点35分的K线"),  // 125
+    Row(2, kReference, "TOPRANGE", "20", R(TOPRANGE), "当前值为近多少周期的最高",
+        "求X的当前值是近多少周期内的最高值:从前一根K线向前数,"
+        "连续不高于当前值的K线根数(相等也计入)。第一根K线和X为无效值的K线不输出。\r\n"
+        "用法:\r\n"
+        "TOPRANGE(X)\r\n"
+        "例如:TOPRANGE(HIGH)>=20表示当前最高价不低于之前20根K线的最高价"),  // 126
+    Row(2, kReference, "LOWRANGE", "20", R(LOWRANGE), "当前值为近多少周期的最低",
+        "求X的当前值是近多少周期内的最低值:从前一根K线向前数,"
+        "连续不低于当前值的K线根数(相等也计入)。第一根K线和X为无效值的K线不输出。\r\n"
+        "用法:\r\n"
+        "LOWRANGE(X)\r\n"
+        "例如:LOWRANGE(LOW)>=20表示当前最低价不高于之前20根K线的最低价"),  // 127
+    Row(2, kReference, "FINDHIGH", "20000", R(FINDHIGH), "区间第T高值",
+        "在从N周期前开始向前的M个周期内(即当前K线往前第N根到第N+M-1根,N为0时包含当前K线),"
+        "求X的第T个最大值。N、M、T只取最后一根K线的值,要求N>=0、T>=1且M>=T,否则不输出;"
+        "区间内不足T个数据时为无效值;第一根K线不输出。\r\n"
+        "用法:\r\n"
+        "FINDHIGH(X,N,M,T)\r\n"
+        "例如:FINDHIGH(HIGH,0,30,1)表示30周期内的最高价;FINDHIGH(HIGH,2,10,2)"
+        "表示2周期前开始的10个周期内第2高的最高价"),  // 128
+    Row(2, kReference, "FINDHIGHBARS", "20000", R(FINDHIGHBARS), "区间第T高值到当前的周期数",
+        "在从N周期前开始向前的M个周期内(即当前K线往前第N根到第N+M-1根,N为0时包含当前K线),"
+        "求X的第T个最大值到当前的周期数。N、M、T只取最后一根K线的值,要求N>=0、T>=1且M>=T,"
+        "否则不输出;区间内不足T个数据时为无效值;第一根K线不输出。\r\n"
+        "用法:\r\n"
+        "FINDHIGHBARS(X,N,M,T)\r\n"
+        "例如:FINDHIGHBARS(HIGH,0,30,1)表示30周期内最高价到当前的周期数"),  // 129
+    Row(2, kReference, "FINDLOW", "20000", R(FINDLOW), "区间第T低值",
+        "在从N周期前开始向前的M个周期内(即当前K线往前第N根到第N+M-1根,N为0时包含当前K线),"
+        "求X的第T个最小值。N、M、T只取最后一根K线的值,要求N>=0、T>=1且M>=T,否则不输出;"
+        "区间内不足T个数据时为无效值;第一根K线不输出。\r\n"
+        "用法:\r\n"
+        "FINDLOW(X,N,M,T)\r\n"
+        "例如:FINDLOW(LOW,0,30,1)表示30周期内的最低价;FINDLOW(LOW,2,10,2)"
+        "表示2周期前开始的10个周期内第2低的最低价"),  // 130
+    Row(2, kReference, "FINDLOWBARS", "20000", R(FINDLOWBARS), "区间第T低值到当前的周期数",
+        "在从N周期前开始向前的M个周期内(即当前K线往前第N根到第N+M-1根,N为0时包含当前K线),"
+        "求X的第T个最小值到当前的周期数。N、M、T只取最后一根K线的值,要求N>=0、T>=1且M>=T,"
+        "否则不输出;区间内不足T个数据时为无效值;第一根K线不输出。\r\n"
+        "用法:\r\n"
+        "FINDLOWBARS(X,N,M,T)\r\n"
+        "例如:FINDLOWBARS(LOW,0,30,1)表示30周期内最低价到当前的周期数"),  // 131
     // kTime: 时间函数
-    Row(2, kTime, "TIME2", "2", R(TIME2), "", ""),  // 132
-    Row(2, kTime, "WEEKOFYEAR", "2", R(WEEKOFYEAR), "", ""),  // 133
-    Row(2, kTime, "DAYSTOTODAY", "2", R(DAYSTOTODAY), "", ""),  // 134
-    Row(2, kTime, "TOTALFZNUM", "2", R(TOTALFZNUM), "", ""),  // 135
-    Row(2, kTime, "DATETODAY", "20", R(DATETODAY), "", ""),  // 136
-    Row(2, kTime, "DAYTODATE", "20", R(DAYTODATE), "", ""),  // 137
-    Row(2, kTime, "TIMETOSEC", "20", R(TIMETOSEC), "", ""),  // 138
-    Row(2, kTime, "SECTOTIME", "20", R(SECTOTIME), "", ""),  // 139
-    Row(2, kTime, "MACHINEDATE", "2", R(DATE), "", ""),  // 140
-    Row(2, kTime, "MACHINETIME", "2", R(MACHINETIME), "", ""),  // 141
-    Row(2, kTime, "MACHINEWEEK", "2", R(MACHINEWEEK), "", ""),  // 142
-    Row(2, kTime, "DATEDIFFDAY", "20", R(DATEDIFFDAY), "", ""),  // 143
+    Row(2, kTime, "TIME2", "2", R(TIME2), "时间(时分秒)",
+        "取得K线的时间,格式为HHMMSS(时分秒),例如9点30分15秒为93015;算法与TIME相同。\r\n"
+        "用法:\r\n"
+        "TIME2\r\n"
+        "例如:TIME2>=93000表示9点30分以后的K线"),  // 132
+    Row(2, kTime, "WEEKOFYEAR", "2", R(WEEKOFYEAR), "年内周序号",
+        "取得K线日期在当年的第几周,每周从星期日开始:当年第一个星期日之前的日子为第0周,"
+        "1月1日为星期日时该周为第1周,取值0到53。任何有效的公历日期都按精确的公历计算。\r\n"
+        "用法:\r\n"
+        "WEEKOFYEAR\r\n"
+        "例如:WEEKOFYEAR=1表示当年第1周的K线"),  // 133
+    Row(2, kTime, "DAYSTOTODAY", "2", R(DAYSTOTODAY), "距最后K线日期的天数",
+        "求每根K线的日期与最后一根K线的日期相差的自然日天数,最后一根K线为0。\r\n"
+        "用法:\r\n"
+        "DAYSTOTODAY\r\n"
+        "例如:DAYSTOTODAY<=30表示最近30天内的K线"),  // 134
+    Row(2, kTime, "TOTALFZNUM", "2", R(TOTALFZNUM), "每日交易分钟数",
+        "返回每个交易日的交易分钟数,固定为240。\r\n"
+        "用法:\r\n"
+        "TOTALFZNUM\r\n"
+        "例如:FROMOPEN/TOTALFZNUM表示当日交易时间已过去的比例"),  // 135
+    Row(2, kTime, "DATETODAY", "20", R(DATETODAY), "日期转天数",
+        "求日期D距1990年12月19日的天数。D的格式为(年-1900)*10000+月*100+日,"
+        "只取最后一根K线的值;结果写在各K线上。\r\n"
+        "用法:\r\n"
+        "DATETODAY(D)\r\n"
+        "例如:DATETODAY(910101)等于13"),  // 136
+    Row(2, kTime, "DAYTODATE", "20", R(DAYTODATE), "天数转日期",
+        "求1990年12月19日之后第N天的日期,结果格式为(年-1900)*10000+月*100+日,"
+        "按精确的公历(含闰年)计算。N只取最后一根K线的值;结果写在各K线上。\r\n"
+        "用法:\r\n"
+        "DAYTODATE(N)\r\n"
+        "例如:DAYTODATE(13)等于910101"),  // 137
+    Row(2, kTime, "TIMETOSEC", "20", R(TIMETOSEC), "时间转秒数",
+        "把时间T(HHMMSS格式)换算为从0点起的秒数。T超过235959、分或秒超过59、"
+        "或T不大于60时不输出。T只取最后一根K线的值;结果写在各K线上。\r\n"
+        "用法:\r\n"
+        "TIMETOSEC(T)\r\n"
+        "例如:TIMETOSEC(93000)等于34200"),  // 138
+    Row(2, kTime, "SECTOTIME", "20", R(SECTOTIME), "秒数转时间",
+        "把从0点起的秒数S换算为时间,格式为HHMMSS;S须在0到86399之间,否则不输出。"
+        "S只取最后一根K线的值;结果写在各K线上。\r\n"
+        "用法:\r\n"
+        "SECTOTIME(S)\r\n"
+        "例如:SECTOTIME(34200)等于93000"),  // 139
+    Row(2, kTime, "MACHINEDATE", "2", R(DATE), "本机日期",
+        "取得本机(电脑)当前的日期,格式为(年-1900)*10000+月*100+日,与DATE相同;"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "MACHINEDATE\r\n"
+        "例如:MACHINEDATE=1240101表示今天是2024年1月1日"),  // 140
+    Row(2, kTime, "MACHINETIME", "2", R(MACHINETIME), "本机时间",
+        "取得本机(电脑)当前的时间,格式为HHMMSS,例如11点01分15秒为110115;每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "MACHINETIME\r\n"
+        "例如:MACHINETIME>150000表示本机时间已过下午3点"),  // 141
+    Row(2, kTime, "MACHINEWEEK", "2", R(MACHINEWEEK), "本机星期",
+        "取得本机(电脑)当前是星期几:0为星期日,1到6为星期一到星期六;每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "MACHINEWEEK\r\n"
+        "例如:MACHINEWEEK=1表示今天是星期一"),  // 142
+    Row(2, kTime, "DATEDIFFDAY", "20", R(DATEDIFFDAY), "距今天数",
+        "求日期D到本机当前日期的天数,D的格式为YYYYMMDD,早于今天时为正数。"
+        "任何有效的公历日期都按精确的公历计算。D只取最后一根K线的值;结果写在各K线上。\r\n"
+        "用法:\r\n"
+        "DATEDIFFDAY(D)\r\n"
+        "例如:DATEDIFFDAY(20240101)表示2024年1月1日到今天的天数"),  // 143
     // kReference: 引用函数
-    Row(2, kReference, "FROMOPEN", "2", R(FROMOPEN), "", ""),  // 144
-    Row(2, kReference, "DATATYPE", "0", R(DATATYPE), "", ""),  // 145
-    Row(2, kReference, "STKTYPE", "0", R(STKTYPE), "", ""),  // 146
-    Row(0, kReference, "REVERSE", "22", R(REVERSE), "", ""),  // 147
-    Row(2, kReference, "MINDIFF", "2", R(MINDIFF), "", ""),  // 148
-    Row(2, kReference, "ZTPRICE", "220", R(ZTPRICE), "", ""),  // 149
-    Row(2, kReference, "DTPRICE", "220", R(DTPRICE), "", ""),  // 150
+    Row(2, kReference, "FROMOPEN", "2", R(FROMOPEN), "开盘以来分钟数",
+        "取得当日开盘到当前时刻的分钟数,数值由主程序提供,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "FROMOPEN\r\n"
+        "例如:FROMOPEN<30表示开盘不到30分钟"),  // 144
+    Row(2, kReference, "DATATYPE", "0", R(DATATYPE), "数据类型",
+        "取得当前图表的数据类型:-1为分时图,0为分笔成交,1为1分钟,2为5分钟,3为15分钟,"
+        "4为30分钟,5为60分钟,6为日线,7为周线,8为月线,9为年线,10为多日,11为多分钟;"
+        "季线为无效值。\r\n"
+        "用法:\r\n"
+        "DATATYPE\r\n"
+        "例如:DATATYPE=6表示日线"),  // 145
+    Row(2, kReference, "STKTYPE", "0", R(STKTYPE), "品种类型",
+        "取得当前品种的类型:0为指数(含板块指数),1为A股,2为B股,3为基金,4为其他品种。"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "STKTYPE\r\n"
+        "例如:STKTYPE=1表示A股"),  // 146
+    Row(0, kReference, "REVERSE", "22", R(REVERSE), "相反数",
+        "求X的相反数-X。\r\n"
+        "用法:\r\n"
+        "REVERSE(X)\r\n"
+        "例如:REVERSE(CLOSE-OPEN)表示开盘价减收盘价"),  // 147
+    Row(2, kReference, "MINDIFF", "2", R(MINDIFF), "最小变动价位",
+        "取得当前品种的最小价格变动单位,数据由主程序提供。\r\n"
+        "用法:\r\n"
+        "MINDIFF\r\n"
+        "例如:C+MINDIFF表示比收盘价高一个价位"),  // 148
+    Row(2, kReference, "ZTPRICE", "220", R(ZTPRICE), "涨停价",
+        "按基准价X和涨停幅度R计算涨停价X*(1+R),不按最小变动价位取整。R只取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "ZTPRICE(X,R)\r\n"
+        "例如:ZTPRICE(REF(CLOSE,1),0.1)表示按上一周期收盘价和百分之十幅度计算的涨停价"),  // 149
+    Row(2, kReference, "DTPRICE", "220", R(DTPRICE), "跌停价",
+        "按基准价X和跌停幅度R计算跌停价X*(1-R),不按最小变动价位取整。R只取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "DTPRICE(X,R)\r\n"
+        "例如:DTPRICE(REF(CLOSE,1),0.1)表示按上一周期收盘价和百分之十幅度计算的跌停价"),  // 150
     // kBlockText: 板块字符函数
     Row(0, kBlockText, "CODE", "1", R(CODE), "", ""),  // 151
     Row(0, kBlockText, "STKNAME", "1", R(STKNAME), "", ""),  // 152
