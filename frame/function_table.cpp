@@ -560,10 +560,9 @@ const FunctionDef kFunctionTable[] = {
         "REF(X,A)\r\n"
         "例如:REF(CLOSE,1)表示上一周期的收盘价"),  // 100
     Row(0, kReference, "REFDATE", "220", R(REFDATE), "引用指定日期的数据",
-        "取日期D那根K线的X值,写在各K线上。D的格式为(年-1900)*10000+月*100+日,"
-        "如1011208表示2001年12月8日。"
-        "D晚于数据时取倒数第二根K线的值(最后一根K线不参与日期匹配);D早于数据时不输出;"
-        "没有该日期的K线时为无效值。\r\n"
+        "取日期D那根K线的X值,写在各K线上。D的格式为(年-1900)*10000+月*100+日,如1011208"
+        "表示2001年12月8日。D晚于数据时取倒数第二根K线的值(最后一根K线不参与日期匹配);"
+        "D早于数据时不输出;没有该日期的K线时为无效值。\r\n"
         "用法:\r\n"
         "REFDATE(X,D)\r\n"
         "例如:REFDATE(CLOSE,1011208)表示2001年12月8日的收盘价"),  // 101
@@ -850,81 +849,397 @@ const FunctionDef kFunctionTable[] = {
         "DTPRICE(X,R)\r\n"
         "例如:DTPRICE(REF(CLOSE,1),0.1)表示按上一周期收盘价和百分之十幅度计算的跌停价"),  // 150
     // kBlockText: 板块字符函数
-    Row(0, kBlockText, "CODE", "1", R(CODE), "", ""),  // 151
-    Row(0, kBlockText, "STKNAME", "1", R(STKNAME), "", ""),  // 152
-    Row(0, kBlockText, "HYBLOCK", "1", R(HYBLOCK), "", ""),  // 153
-    Row(0, kBlockText, "DYBLOCK", "1", R(DYBLOCK), "", ""),  // 154
-    Row(0, kBlockText, "GNBLOCK", "1", R(GNBLOCK), "", ""),  // 155
-    Row(0, kBlockText, "ZDBLOCK", "1", R(ZDBLOCK), "", ""),  // 156
-    Row(0, kBlockText, "ZHBLOCK", "1", R(ZHBLOCK), "", ""),  // 157
-    Row(2, kBlockText, "GNBLOCKNUM", "2", R(GNBLOCKNUM), "", ""),  // 158
-    Row(2, kBlockText, "ZDBLOCKNUM", "2", R(ZDBLOCKNUM), "", ""),  // 159
-    Row(2, kBlockText, "ZHBLOCKNUM", "2", R(ZHBLOCKNUM), "", ""),  // 160
-    Row(0, kBlockText, "HYZSCODE", "2", R(HYZSCODE), "", ""),  // 161
-    Row(0, kBlockText, "NAMELIKE", "21", R(NAMELIKE), "", ""),  // 162
-    Row(0, kBlockText, "CODELIKE", "21", R(CODELIKE), "", ""),  // 163
-    Row(2, kBlockText, "HYSYL", "2", R(HYSYL), "", ""),  // 164
-    Row(2, kBlockText, "HYSJL", "2", R(HYSJL), "", ""),  // 165
-    Row(0, kBlockText, "NAMEINCLUDE", "21", R(NAMEINCLUDE), "", ""),  // 166
-    Row(0, kBlockText, "VAR2STR", "122", R(VAR2STR), "", ""),  // 167
-    Row(0, kBlockText, "STR2CON", "21", R(STR2CON), "", ""),  // 168
-    Row(0, kBlockText, "STRSPACE", "11", R(STRSPACE), "", ""),  // 169
-    Row(0, kBlockText, "VARCAT", "111", R(VARCAT), "", ""),  // 170
-    Row(0, kBlockText, "STRCMP", "211", R(STRCMP), "", ""),  // 171
-    Row(0, kBlockText, "FINDSTR", "211", R(FINDSTR), "", ""),  // 172
+    Row(0, kBlockText, "CODE", "1", R(CODE), "品种代码",
+        "取得当前品种的代码(字符串)。\r\n"
+        "用法:\r\n"
+        "CODE\r\n"
+        "例如:CODE为'600000'时表示当前品种代码为600000"),  // 151
+    Row(0, kBlockText, "STKNAME", "1", R(STKNAME), "品种名称",
+        "取得当前品种的名称(字符串),由主程序提供。\r\n"
+        "用法:\r\n"
+        "STKNAME\r\n"
+        "例如:DRAWTEXT(ISLASTBAR,C,STKNAME)表示在最后一根K线上标出品种名称"),  // 152
+    Row(0, kBlockText, "HYBLOCK", "1", R(HYBLOCK), "所属行业板块",
+        "取得当前品种所属行业板块的名称(字符串),由主程序提供。\r\n"
+        "用法:\r\n"
+        "HYBLOCK\r\n"
+        "例如:EXPLAIN(ISLASTBAR,HYBLOCK)表示在说明中显示所属行业"),  // 153
+    Row(0, kBlockText, "DYBLOCK", "1", R(DYBLOCK), "所属地域板块",
+        "取得当前品种所属地域板块的名称(字符串),由主程序提供。\r\n"
+        "用法:\r\n"
+        "DYBLOCK\r\n"
+        "例如:EXPLAIN(ISLASTBAR,DYBLOCK)表示在说明中显示所属地域"),  // 154
+    Row(0, kBlockText, "GNBLOCK", "1", R(GNBLOCK), "所属概念板块",
+        "取得当前品种所属的全部概念板块名称(字符串),多个名称之间以一个空格分隔,"
+        "最长255字节。\r\n"
+        "用法:\r\n"
+        "GNBLOCK\r\n"
+        "例如:EXPLAIN(ISLASTBAR,GNBLOCK)表示在说明中显示所属概念"),  // 155
+    Row(0, kBlockText, "ZDBLOCK", "1", R(ZDBLOCK), "所属自定义板块",
+        "取得当前品种所属的全部自定义板块名称(字符串),多个名称之间以一个空格分隔,"
+        "最长255字节。\r\n"
+        "用法:\r\n"
+        "ZDBLOCK\r\n"
+        "例如:EXPLAIN(ISLASTBAR,ZDBLOCK)表示在说明中显示所属自定义板块"),  // 156
+    Row(0, kBlockText, "ZHBLOCK", "1", R(ZHBLOCK), "所属组合板块",
+        "取得当前品种所属的全部组合板块名称(字符串),多个名称之间以一个空格分隔,"
+        "最长255字节。\r\n"
+        "用法:\r\n"
+        "ZHBLOCK\r\n"
+        "例如:EXPLAIN(ISLASTBAR,ZHBLOCK)表示在说明中显示所属组合板块"),  // 157
+    Row(2, kBlockText, "GNBLOCKNUM", "2", R(GNBLOCKNUM), "所属概念板块个数",
+        "取得当前品种所属概念板块的个数,由主程序提供。\r\n"
+        "用法:\r\n"
+        "GNBLOCKNUM\r\n"
+        "例如:GNBLOCKNUM>=3表示至少属于3个概念板块"),  // 158
+    Row(2, kBlockText, "ZDBLOCKNUM", "2", R(ZDBLOCKNUM), "所属自定义板块个数",
+        "取得当前品种所属自定义板块的个数,由主程序提供。\r\n"
+        "用法:\r\n"
+        "ZDBLOCKNUM\r\n"
+        "例如:ZDBLOCKNUM>0表示已加入自定义板块"),  // 159
+    Row(2, kBlockText, "ZHBLOCKNUM", "2", R(ZHBLOCKNUM), "所属组合板块个数",
+        "取得当前品种所属组合板块的个数,由主程序提供。\r\n"
+        "用法:\r\n"
+        "ZHBLOCKNUM\r\n"
+        "例如:ZHBLOCKNUM>0表示属于某个组合板块"),  // 160
+    Row(0, kBlockText, "HYZSCODE", "2", R(HYZSCODE), "所属行业指数代码",
+        "取得当前品种所属行业板块指数的代码(字符串),由主程序提供。\r\n"
+        "用法:\r\n"
+        "HYZSCODE\r\n"
+        "例如:EXPLAIN(ISLASTBAR,HYZSCODE)表示在说明中显示行业指数代码"),  // 161
+    Row(0, kBlockText, "NAMELIKE", "21", R(NAMELIKE), "名称包含",
+        "当前品种的名称中任意位置含有字符串S时返回1,否则返回0;S为空时返回1。\r\n"
+        "用法:\r\n"
+        "NAMELIKE(S)\r\n"
+        "例如:NAMELIKE('ST')表示名称中含有ST"),  // 162
+    Row(0, kBlockText, "CODELIKE", "21", R(CODELIKE), "代码包含",
+        "当前品种的代码中任意位置含有字符串S时返回1,否则返回0;S为空时返回1。\r\n"
+        "用法:\r\n"
+        "CODELIKE(S)\r\n"
+        "例如:CODELIKE('600')表示代码中含有600"),  // 163
+    Row(2, kBlockText, "HYSYL", "2", R(HYSYL), "行业市盈率",
+        "取得当前品种所属行业指数的市盈率(最新价除以每股收益),数据不可用时为0。注意:调用后,"
+        "本次计算中随后向主程序请求的数据将以该行业指数为对象。\r\n"
+        "用法:\r\n"
+        "HYSYL\r\n"
+        "例如:HYSYL>0 AND HYSYL<20表示行业市盈率低于20"),  // 164
+    Row(2, kBlockText, "HYSJL", "2", R(HYSJL), "行业市净率",
+        "取得当前品种所属行业指数的市净率,由主程序提供的数据计算,数据不可用时为0。注意:"
+        "调用后,本次计算中随后向主程序请求的数据将以该行业指数为对象。\r\n"
+        "用法:\r\n"
+        "HYSJL\r\n"
+        "例如:HYSJL>0表示行业市净率可用"),  // 165
+    Row(0, kBlockText, "NAMEINCLUDE", "21", R(NAMEINCLUDE), "名称包含",
+        "当前品种的名称中任意位置含有字符串S时返回1,否则返回0;S为空时返回1。"
+        "与NAMELIKE相同。\r\n"
+        "用法:\r\n"
+        "NAMEINCLUDE(S)\r\n"
+        "例如:NAMEINCLUDE('银行')表示名称中含有银行"),  // 166
+    Row(0, kBlockText, "VAR2STR", "122", R(VAR2STR), "数值转字符串",
+        "把X在最后一根K线上的值按N位小数转换为字符串。\r\n"
+        "用法:\r\n"
+        "VAR2STR(X,N)\r\n"
+        "例如:VAR2STR(CLOSE,2)表示最新收盘价保留2位小数的字符串"),  // 167
+    Row(0, kBlockText, "STR2CON", "21", R(STR2CON), "字符串转数值",
+        "把字符串S开头的整数部分转换为数值,小数部分被舍去;S不以数字开头时为0。\r\n"
+        "用法:\r\n"
+        "STR2CON(S)\r\n"
+        "例如:STR2CON('2365.02')等于2365"),  // 168
+    Row(0, kBlockText, "STRSPACE", "11", R(STRSPACE), "字符串加空格",
+        "在字符串S的后面加上一个空格。\r\n"
+        "用法:\r\n"
+        "STRSPACE(S)\r\n"
+        "例如:VARCAT(STRSPACE(CODE),STKNAME)表示代码和名称之间以空格分隔"),  // 169
+    Row(0, kBlockText, "VARCAT", "111", R(VARCAT), "字符串连接",
+        "把字符串A和B连接成一个字符串,结果最长255字节。\r\n"
+        "用法:\r\n"
+        "VARCAT(A,B)\r\n"
+        "例如:VARCAT(CODE,STKNAME)表示代码后接名称"),  // 170
+    Row(0, kBlockText, "STRCMP", "211", R(STRCMP), "字符串比较",
+        "字符串A与B完全相同(区分大小写)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "STRCMP(A,B)\r\n"
+        "例如:STRCMP(CODE,'600000')表示当前品种为600000"),  // 171
+    Row(0, kBlockText, "FINDSTR", "211", R(FINDSTR), "查找字符串",
+        "字符串A中含有字符串B时返回1,否则返回0;B为空时返回1。\r\n"
+        "用法:\r\n"
+        "FINDSTR(A,B)\r\n"
+        "例如:FINDSTR(STKNAME,'科技')表示名称中含有科技"),  // 172
     // kLogic: 逻辑函数
-    Row(0, kLogic, "CROSS", "222", R(CROSS), "", ""),  // 173
-    Row(0, kLogic, "LONGCROSS", "2220", R(LONGCROSS), "", ""),  // 174
-    Row(0, kLogic, "UPNDAY", "220", R(UPNDAY), "", ""),  // 175
-    Row(0, kLogic, "DOWNNDAY", "220", R(DOWNNDAY), "", ""),  // 176
-    Row(0, kLogic, "NDAY", "2220", R(NDAY), "", ""),  // 177
-    Row(0, kLogic, "EXIST", "220", R(EXIST), "", ""),  // 178
-    Row(0, kLogic, "EXISTR", "2200", R(EXISTR), "", ""),  // 179
-    Row(0, kLogic, "EVERY", "220", R(EVERY), "", ""),  // 180
-    Row(0, kLogic, "LAST", "2200", R(LAST), "", ""),  // 181
-    Row(0, kLogic, "INBLOCK", "21", R(INBLOCK), "", ""),  // 182
-    Row(0, kLogic, "IF", "2222", R(IF), "", ""),  // 183
-    Row(0, kLogic, "NOT", "22", R(NOT), "", ""),  // 184
+    Row(0, kLogic, "CROSS", "222", R(CROSS), "上穿",
+        "A从下方向上穿过B时返回1,否则返回0:本周期A高于B且上一周期A低于B,"
+        "两者相差都须不小于0.000001,仅仅接触或相等不算穿越。\r\n"
+        "用法:\r\n"
+        "CROSS(A,B)\r\n"
+        "例如:CROSS(MA(CLOSE,5),MA(CLOSE,10))表示5周期均线上穿10周期均线"),  // 173
+    Row(0, kLogic, "LONGCROSS", "2220", R(LONGCROSS), "维持后上穿",
+        "A在此前至少N个周期内一直低于B,本周期A上穿B(不低于B)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "LONGCROSS(A,B,N)\r\n"
+        "例如:LONGCROSS(MA(CLOSE,5),MA(CLOSE,10),5)"
+        "表示5周期均线在10周期均线之下维持5周期后上穿"),  // 174
+    Row(0, kLogic, "UPNDAY", "220", R(UPNDAY), "连涨",
+        "X连续M个周期上涨(每个周期都大于前一周期)时返回1,否则返回0;上涨持续时一直为1。\r\n"
+        "用法:\r\n"
+        "UPNDAY(X,M)\r\n"
+        "例如:UPNDAY(CLOSE,3)表示收盘价连续3周期上涨"),  // 175
+    Row(0, kLogic, "DOWNNDAY", "220", R(DOWNNDAY), "连跌",
+        "X连续M个周期下跌(每个周期都小于前一周期)时返回1,否则返回0;下跌持续时一直为1。\r\n"
+        "用法:\r\n"
+        "DOWNNDAY(X,M)\r\n"
+        "例如:DOWNNDAY(CLOSE,3)表示收盘价连续3周期下跌"),  // 176
+    Row(0, kLogic, "NDAY", "2220", R(NDAY), "连大",
+        "X连续N个周期都大于Y时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "NDAY(X,Y,N)\r\n"
+        "例如:NDAY(CLOSE,OPEN,3)表示连续3根阳线"),  // 177
+    Row(0, kLogic, "EXIST", "220", R(EXIST), "存在",
+        "当前K线之前的N个周期内(不含当前K线)X曾经成立(非0的有效值)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "EXIST(X,N)\r\n"
+        "例如:EXIST(CROSS(C,MA(C,20)),10)表示前10个周期内收盘价曾上穿20周期均线"),  // 178
+    Row(0, kLogic, "EXISTR", "2200", R(EXISTR), "区间存在",
+        "从A周期前到B周期前的区间内X曾经成立(非0的有效值)时返回1,否则返回0;A、"
+        "B只取最后一根K线的值。\r\n"
+        "用法:\r\n"
+        "EXISTR(X,A,B)\r\n"
+        "例如:EXISTR(CLOSE>OPEN,10,5)表示10周期前到5周期前之间出现过阳线"),  // 179
+    Row(0, kLogic, "EVERY", "220", R(EVERY), "一直存在",
+        "当前K线之前的N个周期内(不含当前K线)X一直成立(非0的有效值)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "EVERY(X,N)\r\n"
+        "例如:EVERY(CLOSE>MA(CLOSE,20),10)表示前10个周期收盘价都在20周期均线之上"),  // 180
+    Row(0, kLogic, "LAST", "2200", R(LAST), "持续存在",
+        "从A周期前到B周期前X一直成立(非0的有效值)时返回1,否则返回0;A为0时"
+        "表示从第一根K线起。A与B谁大都可以。\r\n"
+        "用法:\r\n"
+        "LAST(X,A,B)\r\n"
+        "例如:LAST(CLOSE>OPEN,10,5)表示10周期前到5周期前一直收阳"),  // 181
+    Row(0, kLogic, "INBLOCK", "21", R(INBLOCK), "属于板块",
+        "当前品种属于市场板块T时返回1,否则返回0;板块名称不区分英文大小写,如'上海A股'、"
+        "'中小企业板'、'创业板'、'指数'、'板块指数'。\r\n"
+        "用法:\r\n"
+        "INBLOCK(T)\r\n"
+        "例如:INBLOCK('创业板')表示当前品种为创业板品种"),  // 182
+    Row(0, kLogic, "IF", "2222", R(IF), "条件选择",
+        "X不为0时返回A,X为0时返回B;X为无效值时不输出。\r\n"
+        "用法:\r\n"
+        "IF(X,A,B)\r\n"
+        "例如:IF(CLOSE>OPEN,HIGH,LOW)表示阳线取最高价,否则取最低价"),  // 183
+    Row(0, kLogic, "NOT", "22", R(NOT), "取反",
+        "X为0(绝对值小于0.000001)时返回1,否则返回0;X为无效值时不输出。\r\n"
+        "用法:\r\n"
+        "NOT(X)\r\n"
+        "例如:NOT(ISUP)表示不是阳线"),  // 184
     // kArithmetic: 算术函数
-    Row(0, kArithmetic, "IFF", "2222", R(IF), "", ""),  // 185
-    Row(0, kArithmetic, "IFN", "2222", R(IFN), "", ""),  // 186
+    Row(0, kArithmetic, "IFF", "2222", R(IF), "条件选择",
+        "X不为0时返回A,X为0时返回B;X为无效值时不输出。与IF相同。\r\n"
+        "用法:\r\n"
+        "IFF(X,A,B)\r\n"
+        "例如:IFF(CLOSE>OPEN,HIGH,LOW)表示阳线取最高价,否则取最低价"),  // 185
+    Row(0, kArithmetic, "IFN", "2222", R(IFN), "条件反向选择",
+        "X不为0时返回B,X为0时返回A;X为无效值时不输出。\r\n"
+        "用法:\r\n"
+        "IFN(X,A,B)\r\n"
+        "例如:IFN(CLOSE>OPEN,HIGH,LOW)表示阳线取最低价,否则取最高价"),  // 186
     // kMath: 数学函数
-    Row(0, kMath, "CEILING", "22", R(CEILING), "", ""),  // 187
-    Row(0, kMath, "FLOOR", "22", R(FLOOR), "", ""),  // 188
-    Row(0, kMath, "INTPART", "22", R(INTPART), "", ""),  // 189
-    Row(0, kMath, "BETWEEN", "2222", R(BETWEEN), "", ""),  // 190
-    Row(0, kMath, "SGN", "22", R(SGN), "", ""),  // 191
-    Row(0, kMath, "MAX6", "2222222", R(MAX6), "", ""),  // 192
-    Row(0, kMath, "MIN6", "2222222", R(MIN6), "", ""),  // 193
-    Row(0, kMath, "FRACPART", "22", R(FRACPART), "", ""),  // 194
-    Row(0, kMath, "ROUND", "22", R(ROUND), "", ""),  // 195
-    Row(0, kMath, "ROUND2", "200", R(ROUND2), "", ""),  // 196
-    Row(0, kMath, "SIGN", "22", R(SIGN), "", ""),  // 197
-    Row(0, kMath, "RAND", "20", R(RAND), "", ""),  // 198
+    Row(0, kMath, "CEILING", "22", R(CEILING), "向上取整",
+        "求不小于X的最小整数。\r\n"
+        "用法:\r\n"
+        "CEILING(X)\r\n"
+        "例如:CEILING(-3.5)等于-3,CEILING(3.2)等于4"),  // 187
+    Row(0, kMath, "FLOOR", "22", R(FLOOR), "向下取整",
+        "求不大于X的最大整数。\r\n"
+        "用法:\r\n"
+        "FLOOR(X)\r\n"
+        "例如:FLOOR(-3.5)等于-4,FLOOR(3.7)等于3"),  // 188
+    Row(0, kMath, "INTPART", "22", R(INTPART), "取整",
+        "求X的整数部分,向0方向取整。\r\n"
+        "用法:\r\n"
+        "INTPART(X)\r\n"
+        "例如:INTPART(-3.5)等于-3,INTPART(3.7)等于3"),  // 189
+    Row(0, kMath, "BETWEEN", "2222", R(BETWEEN), "介于区间(含边界)",
+        "A处于B和C之间(包含B和C,B、C不分大小)时返回1,否则返回0。\r\n"
+        "用法:\r\n"
+        "BETWEEN(A,B,C)\r\n"
+        "例如:BETWEEN(CLOSE,MA(CLOSE,10),MA(CLOSE,5))表示收盘价处于两条均线之间"),  // 190
+    Row(0, kMath, "SGN", "22", R(SGN), "符号",
+        "X大于0时返回1,小于0时返回-1,等于0时返回0。\r\n"
+        "用法:\r\n"
+        "SGN(X)\r\n"
+        "例如:SGN(CLOSE-OPEN)表示阳线为1、阴线为-1、平盘为0"),  // 191
+    Row(0, kMath, "MAX6", "2222222", R(MAX6), "六数最大值",
+        "求A、B、C、D、E、F六个数中的最大值。\r\n"
+        "用法:\r\n"
+        "MAX6(A,B,C,D,E,F)\r\n"
+        "例如:MAX6(MA(C,5),MA(C,10),MA(C,20),MA(C,30),MA(C,60),MA(C,120))"
+        "表示六条均线中的最高者"),  // 192
+    Row(0, kMath, "MIN6", "2222222", R(MIN6), "六数最小值",
+        "求A、B、C、D、E、F六个数中的最小值。\r\n"
+        "用法:\r\n"
+        "MIN6(A,B,C,D,E,F)\r\n"
+        "例如:MIN6(MA(C,5),MA(C,10),MA(C,20),MA(C,30),MA(C,60),MA(C,120))"
+        "表示六条均线中的最低者"),  // 193
+    Row(0, kMath, "FRACPART", "22", R(FRACPART), "小数部分",
+        "求X的小数部分,即X减去其向0取整的整数部分,与X同号。\r\n"
+        "用法:\r\n"
+        "FRACPART(X)\r\n"
+        "例如:FRACPART(-3.5)等于-0.5,FRACPART(3.7)约等于0.7"),  // 194
+    Row(0, kMath, "ROUND", "22", R(ROUND), "四舍五入",
+        "求X四舍五入到整数的值,恰为0.5时向远离0的方向进位。\r\n"
+        "用法:\r\n"
+        "ROUND(X)\r\n"
+        "例如:ROUND(2.5)等于3,ROUND(-2.5)等于-3"),  // 195
+    Row(0, kMath, "ROUND2", "200", R(ROUND2), "保留小数位",
+        "把X四舍五入保留N位小数,N最大为2(大于2时按2处理);N为负数时取整到十位、百位等。"
+        "N只取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "ROUND2(X,N)\r\n"
+        "例如:ROUND2(2.345,2)等于2.35,ROUND2(125,-1)等于130"),  // 196
+    Row(0, kMath, "SIGN", "22", R(SIGN), "符号",
+        "X为0(绝对值小于0.000001)时返回0,小于0时返回-1,否则返回1。\r\n"
+        "用法:\r\n"
+        "SIGN(X)\r\n"
+        "例如:SIGN(CLOSE-OPEN)表示阳线为1、阴线为-1、平盘为0"),  // 197
+    Row(0, kMath, "RAND", "20", R(RAND), "随机数",
+        "返回1到N之间的随机整数,每根K线各取一次。N只取最后一根K线的值并截尾取整;"
+        "N为负数时与其绝对值相同,N大于32768时最大值仍为32768。\r\n"
+        "用法:\r\n"
+        "RAND(N)\r\n"
+        "例如:RAND(6)表示1到6之间的随机整数"),  // 198
     // kStatistics: 统计函数
-    Row(0, kStatistics, "AVEDEV", "220", R(AVEDEV), "", ""),  // 199
-    Row(0, kStatistics, "STD", "220", R(STD), "", ""),  // 200
-    Row(0, kStatistics, "STDP", "220", R(STDP), "", ""),  // 201
-    Row(0, kStatistics, "DEVSQ", "220", R(DEVSQ), "", ""),  // 202
-    Row(0, kStatistics, "FORCAST", "220", R(FORCAST), "", ""),  // 203
-    Row(0, kStatistics, "SLOPE", "220", R(SLOPE), "", ""),  // 204
-    Row(0, kStatistics, "VAR", "220", R(VAR), "", ""),  // 205
-    Row(0, kStatistics, "VARP", "220", R(VARP), "", ""),  // 206
-    Row(0, kStatistics, "COVAR", "2000", R(COVAR), "", ""),  // 207
-    Row(0, kStatistics, "RELATE", "2000", R(RELATE), "", ""),  // 208
-    Row(0, kStatistics, "BLOCKSETNUM", "21", R(BLOCKSETNUM), "", ""),  // 209
-    Row(2, kStatistics, "SYSPARAM", "00", R(SYSPARAM), "", ""),  // 210
-    Row(0, kStatistics, "RPS", "22", R(RPS), "", ""),  // 211
-    Row(0, kStatistics, "RPSMA", "22", R(RPSMA), "", ""),  // 212
-    Row(0, kStatistics, "SKNUM", "222", R(SKNUM), "", ""),  // 213
+    Row(0, kStatistics, "AVEDEV", "220", R(AVEDEV), "平均绝对偏差",
+        "求X在N个周期内的平均绝对偏差,即各值与其平均值之差的绝对值的平均。\r\n"
+        "用法:\r\n"
+        "AVEDEV(X,N)\r\n"
+        "例如:AVEDEV(CLOSE,20)表示收盘价20周期的平均绝对偏差"),  // 199
+    Row(0, kStatistics, "STD", "220", R(STD), "估算标准差",
+        "求X在N个周期内的估算标准差(样本标准差,除以N-1)。\r\n"
+        "用法:\r\n"
+        "STD(X,N)\r\n"
+        "例如:MA(CLOSE,20)+2*STD(CLOSE,20)表示布林线上轨"),  // 200
+    Row(0, kStatistics, "STDP", "220", R(STDP), "总体标准差",
+        "求X在N个周期内的总体标准差(除以N)。\r\n"
+        "用法:\r\n"
+        "STDP(X,N)\r\n"
+        "例如:STDP(CLOSE,20)表示收盘价20周期的总体标准差"),  // 201
+    Row(0, kStatistics, "DEVSQ", "220", R(DEVSQ), "偏差平方和",
+        "求X在N个周期内各值与其平均值之差的平方和。\r\n"
+        "用法:\r\n"
+        "DEVSQ(X,N)\r\n"
+        "例如:DEVSQ(CLOSE,10)表示收盘价10周期的偏差平方和"),  // 202
+    Row(0, kStatistics, "FORCAST", "220", R(FORCAST), "线性回归预测值",
+        "求X在N个周期内的线性回归预测值:对最近N个周期(含当前)的X作最小二乘直线拟合,"
+        "取该直线在当前K线处的值。\r\n"
+        "用法:\r\n"
+        "FORCAST(X,N)\r\n"
+        "例如:FORCAST(CLOSE,10)表示以最近10周期收盘价作线性回归得到的当前值"),  // 203
+    Row(0, kStatistics, "SLOPE", "220", R(SLOPE), "线性回归斜率",
+        "求X在N个周期内的线性回归斜率:对最近N个周期(含当前)的X作最小二乘直线拟合,取其斜率,"
+        "即每周期的平均变化量。N小于2时不输出。\r\n"
+        "用法:\r\n"
+        "SLOPE(X,N)\r\n"
+        "例如:SLOPE(CLOSE,20)>0表示20周期收盘价的回归趋势向上"),  // 204
+    Row(0, kStatistics, "VAR", "220", R(VAR), "估算样本方差",
+        "求X在N个周期内的估算样本方差(偏差平方和除以N-1)。\r\n"
+        "用法:\r\n"
+        "VAR(X,N)\r\n"
+        "例如:VAR(CLOSE,20)表示收盘价20周期的样本方差"),  // 205
+    Row(0, kStatistics, "VARP", "220", R(VARP), "总体样本方差",
+        "求X在N个周期内的总体样本方差(偏差平方和除以N)。\r\n"
+        "用法:\r\n"
+        "VARP(X,N)\r\n"
+        "例如:VARP(CLOSE,20)表示收盘价20周期的总体方差"),  // 206
+    Row(0, kStatistics, "COVAR", "2000", R(COVAR), "协方差",
+        "求X与Y在N个周期内的协方差(总体协方差,除以N)。\r\n"
+        "用法:\r\n"
+        "COVAR(X,Y,N)\r\n"
+        "例如:COVAR(CLOSE,INDEXC,10)表示收盘价与大盘指数10周期的协方差"),  // 207
+    Row(0, kStatistics, "RELATE", "2000", R(RELATE), "相关系数",
+        "求X与Y在N个周期内的相关系数,取值在-1到1之间。\r\n"
+        "用法:\r\n"
+        "RELATE(X,Y,N)\r\n"
+        "例如:RELATE(CLOSE,INDEXC,10)表示收盘价与大盘指数10周期的相关系数"),  // 208
+    Row(0, kStatistics, "BLOCKSETNUM", "21", R(BLOCKSETNUM), "板块成员个数",
+        "取得板块T中的品种个数,由主程序提供;每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "BLOCKSETNUM(T)\r\n"
+        "例如:BLOCKSETNUM('上海A股')表示上海A股板块的品种个数"),  // 209
+    Row(2, kStatistics, "SYSPARAM", "00", R(SYSPARAM), "系统参数",
+        "取得主图中第一根可见K线的位置,由主程序提供;参数N不影响结果。\r\n"
+        "用法:\r\n"
+        "SYSPARAM(N)\r\n"
+        "例如:SYSPARAM(0)表示主图第一根可见K线的位置"),  // 210
+    Row(0, kStatistics, "RPS", "22", R(RPS), "相对强度",
+        "取得当前品种相对强度表中第N列的值,N只取第一根K线的值并就近取整;数据由主程序提供,"
+        "按日期对应到K线,同一天只有最后一根K线取得数值。\r\n"
+        "用法:\r\n"
+        "RPS(N)\r\n"
+        "例如:RPS(1)表示相对强度表第1列的值"),  // 211
+    Row(0, kStatistics, "RPSMA", "22", R(RPSMA), "相对强度平均",
+        "取得当前品种按参数N平滑的相对强度值;数据由主程序提供,按日期对应到K线,"
+        "同一天只有最后一根K线取得数值。\r\n"
+        "用法:\r\n"
+        "RPSMA(N)\r\n"
+        "例如:RPSMA(10)表示参数为10的相对强度平均"),  // 212
+    Row(0, kStatistics, "SKNUM", "222", R(SKNUM), "市场广度统计",
+        "取得市场广度、深度统计表中第A组第B项的数量,A、B只取第一根K线的值并就近取整;"
+        "A只能为0或2,其他值不输出。数据由主程序提供,按日期对应到K线,"
+        "同一天只有最后一根K线取得数值。\r\n"
+        "用法:\r\n"
+        "SKNUM(A,B)\r\n"
+        "例如:SKNUM(0,1)表示第0组第1项的数量"),  // 213
     // kIndex: 指数函数
-    Row(2, kIndex, "COST", "22", R(COST), "", ""),  // 214
-    Row(0, kIndex, "PEAK", "2000", R(PEAK), "", ""),  // 215
-    Row(0, kIndex, "PEAKBARS", "2000", R(PEAKBARS), "", ""),  // 216
-    Row(0, kIndex, "SAR", "2000", R(SAR), "", ""),  // 217
-    Row(0, kIndex, "SARTURN", "2000", R(SARTURN), "", ""),  // 218
-    Row(0, kIndex, "TROUGH", "2000", R(TROUGH), "", ""),  // 219
-    Row(0, kIndex, "TROUGHBARS", "2000", R(TROUGHBARS), "", ""),  // 220
+    Row(2, kIndex, "COST", "22", R(COST), "成本分布价格",
+        "求成本分布中有N(百分比)的筹码成本低于的价格,"
+        "即从低价向高价累计筹码达到N时对应的价格;各周期按换手率衰减原有筹码。"
+        "N只取最后一根K线的值,须大于0且不超过100,否则不输出。需要主程序提供流通股本数据,"
+        "没有股本数据时不输出。\r\n"
+        "用法:\r\n"
+        "COST(N)\r\n"
+        "例如:COST(10)表示百分之十的筹码成本低于该价格"),  // 214
+    Row(0, kIndex, "PEAK", "2000", R(PEAK), "波峰值",
+        "求之字转向ZIG(K,N)的前M个波峰的值。K为0取开盘价、1取最高价、2取最低价、3取收盘价,"
+        "其他值则以K本身作为数据;N为转向幅度(百分比)。K、N、M只取最后一根K线的值并截尾取整;"
+        "已知的波峰不足M个的K线保留之字转向的值。\r\n"
+        "用法:\r\n"
+        "PEAK(K,N,M)\r\n"
+        "例如:PEAK(1,10,2)表示按最高价、转向幅度百分之十的之字转向的前2个波峰的值"),  // 215
+    Row(0, kIndex, "PEAKBARS", "2000", R(PEAKBARS), "波峰到当前的周期数",
+        "按之字转向ZIG(K,N)求前M个波峰到当前的周期数:从K参数第一个有效的K线起,"
+        "每根K线给出当时已知的前第M个波峰到该K线的周期数;"
+        "当时已知的波峰不足M个的K线没有数值(无效值)。K、N、M的含义与PEAK相同。\r\n"
+        "用法:\r\n"
+        "PEAKBARS(K,N,M)\r\n"
+        "例如:PEAKBARS(3,5,1)表示按收盘价、转向幅度百分之五的之字转向,"
+        "上一个波峰到当前的周期数"),  // 216
+    Row(0, kIndex, "SAR", "2000", R(SAR), "抛物转向",
+        "求抛物转向线:N为计算起点所用的周期数,S为加速因子的步长(百分比),"
+        "M为加速因子的上限(百分比)。上升趋势中该线位于价格下方,下降趋势中位于价格上方,"
+        "价格穿越时转向。参数只取最后一根K线的值;前N-1根K线不输出,N不小于K线总数时不输出。\r\n"
+        "用法:\r\n"
+        "SAR(N,S,M)\r\n"
+        "例如:SAR(10,2,20)表示以10个周期起算、步长0.02、上限0.2的抛物转向"),  // 217
+    Row(0, kIndex, "SARTURN", "2000", R(SARTURN), "抛物转向点",
+        "求抛物转向的转折点:向上转向时为1,向下转向时为-1,其余为0;最后一根K线为0。"
+        "参数与SAR相同。\r\n"
+        "用法:\r\n"
+        "SARTURN(N,S,M)\r\n"
+        "例如:SARTURN(10,2,20)=1表示抛物转向向上转折"),  // 218
+    Row(0, kIndex, "TROUGH", "2000", R(TROUGH), "波谷值",
+        "求之字转向ZIG(K,N)的前M个波谷的值。K为0取开盘价、1取最高价、2取最低价、3取收盘价,"
+        "其他值则以K本身作为数据;N为转向幅度(百分比)。K、N、M只取最后一根K线的值并截尾取整;"
+        "已知的波谷不足M个的K线保留之字转向的值。\r\n"
+        "用法:\r\n"
+        "TROUGH(K,N,M)\r\n"
+        "例如:TROUGH(2,10,2)表示按最低价、转向幅度百分之十的之字转向的前2个波谷的值"),  // 219
+    Row(0, kIndex, "TROUGHBARS", "2000", R(TROUGHBARS), "波谷到当前的周期数",
+        "按TROUGH(K,N,M)的值求波谷到当前的周期数:该值保持不变的周期数,值发生变化的K线为0;"
+        "该值逐根变化时(例如仍在之字转向的斜线上)为-10000。K、N、M的含义与TROUGH相同。\r\n"
+        "用法:\r\n"
+        "TROUGHBARS(K,N,M)\r\n"
+        "例如:TROUGHBARS(2,5,1)表示按最低价、转向幅度百分之五的之字转向,"
+        "上一个波谷到当前的周期数"),  // 220
     ArgRow(2, kIndex, "WINNER", "E2", "2222", R(WINNER), "", ""),  // 221
     Row(2, kIndex, "LWINNER", "222", R(LWINNER), "", ""),  // 222
     Row(2, kIndex, "PWINNER", "222", R(PWINNER), "", ""),  // 223
