@@ -1240,107 +1240,529 @@ const FunctionDef kFunctionTable[] = {
         "TROUGHBARS(K,N,M)\r\n"
         "例如:TROUGHBARS(2,5,1)表示按最低价、转向幅度百分之五的之字转向,"
         "上一个波谷到当前的周期数"),  // 220
-    ArgRow(2, kIndex, "WINNER", "E2", "2222", R(WINNER), "", ""),  // 221
-    Row(2, kIndex, "LWINNER", "222", R(LWINNER), "", ""),  // 222
-    Row(2, kIndex, "PWINNER", "222", R(PWINNER), "", ""),  // 223
-    Row(2, kIndex, "COSTEX", "222", R(COSTEX), "", ""),  // 224
-    Row(2, kIndex, "PPART", "22", R(PPART), "", ""),  // 225
-    Row(0, kIndex, "ZIG", "220", R(ZIG), "", ""),  // 226
-    Row(0, kIndex, "SYS_SCRD", "22", R(SYS_SCRD), "", ""),  // 227
-    Row(0, kIndex, "SYS_CMA", "22", R(SYS_CMA), "", ""),  // 228
-    Row(0, kIndex, "SYS_CYC", "22", R(SYS_CMA), "", ""),  // 229
-    Row(0, kIndex, "SYS_LJWD", "22", R(SYS_LJWD), "", ""),  // 230
-    Row(0, kIndex, "SYS_ZJQS", "2", R(SYS_ZJQS), "", ""),  // 231
-    Row(0, kIndex, "SYS_CIR", "2", R(SYS_ZJQS), "", ""),  // 232
-    Row(0, kIndex, "SYS_QSDN", "2", R(SYS_QSDN), "", ""),  // 233
-    Row(0, kIndex, "SYS_CYF", "22", R(SYS_SCRD), "", ""),  // 234
-    Row(2, kIndex, "INDEXA", "2", R(INDEXA), "", ""),  // 235
-    Row(2, kIndex, "INDEXADV", "2", R(INDEXADV), "", ""),  // 236
-    Row(2, kIndex, "INDEXDEC", "2", R(INDEXDEC), "", ""),  // 237
-    Row(2, kIndex, "INDEXC", "2", R(INDEXC), "", ""),  // 238
-    Row(2, kIndex, "INDEXH", "2", R(INDEXH), "", ""),  // 239
-    Row(2, kIndex, "INDEXL", "2", R(INDEXL), "", ""),  // 240
-    Row(2, kIndex, "INDEXO", "2", R(INDEXO), "", ""),  // 241
-    Row(2, kIndex, "INDEXV", "2", R(INDEXV), "", ""),  // 242
-    Row(2, kIndex, "INDEXDPD", "2", R(INDEXDPD), "", ""),  // 243
-    Row(2, kIndex, "DPTZ1", "2", R(DPTZ1), "", ""),  // 244
-    Row(2, kIndex, "DPTZ2", "2", R(DPTZ2), "", ""),  // 245
-    Row(2, kIndex, "DPTZ3", "2", R(DPTZ3), "", ""),  // 246
-    Row(2, kIndex, "DPTZ4", "2", R(DPTZ4), "", ""),  // 247
-    Row(2, kIndex, "HY_INDEXA", "2", R(HY_INDEXA), "", ""),  // 248
-    Row(2, kIndex, "HY_INDEXADV", "2", R(HY_INDEXADV), "", ""),  // 249
-    Row(2, kIndex, "HY_INDEXDEC", "2", R(HY_INDEXDEC), "", ""),  // 250
-    Row(2, kIndex, "HY_INDEXC", "2", R(HY_INDEXC), "", ""),  // 251
-    Row(2, kIndex, "HY_INDEXH", "2", R(HY_INDEXH), "", ""),  // 252
-    Row(2, kIndex, "HY_INDEXL", "2", R(HY_INDEXL), "", ""),  // 253
-    Row(2, kIndex, "HY_INDEXO", "2", R(HY_INDEXO), "", ""),  // 254
-    Row(2, kIndex, "HY_INDEXV", "2", R(HY_INDEXV), "", ""),  // 255
+    ArgRow(2, kIndex, "WINNER", "E2", "2222", R(WINNER), "获利盘比例",
+        "求按价格P计算的获利盘比例:"
+        "从第一根K线起各周期的成交量按价位累计形成筹码分布(按整数价位统计,不作换手衰减),"
+        "成本在P所在价位及以下的筹码(即以P卖出时获利的筹码)占全部筹码的比例,0.1"
+        "表示百分之十的筹码获利。没有筹码、无法求出比例时沿用上一周期的值(第一根K线不输出)"
+        "。需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "WINNER(P)\r\n"
+        "例如:WINNER(CLOSE)表示以当前收盘价卖出时的获利盘比例"),  // 221
+    Row(2, kIndex, "LWINNER", "222", R(LWINNER), "近期获利盘比例",
+        "求最近N个周期(含当前)的成交所形成的筹码中,"
+        "成本在价格P所在价位及以下的比例(各周期按换手率衰减原有筹码)。"
+        "N只取最后一根K线的值并截尾取整,前N-1根K线不输出;无法求出比例时沿用上一周期的值。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "LWINNER(N,P)\r\n"
+        "例如:LWINNER(5,CLOSE)表示最近5个周期形成的筹码中按收盘价计算的获利比例"),  // 222
+    Row(2, kIndex, "PWINNER", "222", R(PWINNER), "远期获利盘比例",
+        "求N周期以前的成交所形成的筹码中,"
+        "成本在价格P所在价位及以下的比例(各周期按换手率衰减原有筹码)。"
+        "N只取最后一根K线的值并截尾取整,前N-1根K线不输出;无法求出比例时沿用上一周期的值。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "PWINNER(N,P)\r\n"
+        "例如:PWINNER(5,CLOSE)表示5周期以前形成的筹码中按收盘价计算的获利比例"),  // 223
+    Row(2, kIndex, "COSTEX", "222", R(COSTEX), "区间平均成本",
+        "求成本分布中价格A与价格B之间的筹码的平均成本(各周期按换手率衰减原有筹码);A、"
+        "B之间没有筹码时沿用上一周期的值。需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "COSTEX(A,B)\r\n"
+        "例如:COSTEX(CLOSE,REF(CLOSE,1))表示收盘价与上一周期收盘价之间筹码的平均成本"),  // 224
+    Row(2, kIndex, "PPART", "22", R(PPART), "远期筹码比例",
+        "求N周期以前形成的筹码占流通股本的比例:1减去此前N个周期(不含当前)"
+        "的成交量之和与流通股本之比。N只取最后一根K线的值并截尾取整,前N根K线不输出。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "PPART(N)\r\n"
+        "例如:PPART(10)表示10周期以前的筹码所占比例"),  // 225
+    Row(0, kIndex, "ZIG", "220", R(ZIG), "之字转向",
+        "当价格相对上一个转折点的变化达到百分之N时转向,画出连接各转折点的折线,"
+        "转折点之间按直线插值。K为0取开盘价、1取最高价、2取最低价、3取收盘价,"
+        "其他值则以K本身作为数据;K、N只取最后一根K线的值并截尾取整,N不大于0时全部为0。"
+        "该函数使用未来数据,最后一段会随新K线改变。\r\n"
+        "用法:\r\n"
+        "ZIG(K,N)\r\n"
+        "例如:ZIG(3,5)表示收盘价变化百分之五的之字转向"),  // 226
+    Row(0, kIndex, "SYS_SCRD", "22", R(SYS_SCRD), "换手累积强度",
+        "按换手率递推计算:Y=Y'*(1-T)*(N-1)/N+T*100,T为当周期换手率(成交量/流通股本),"
+        "Y'为上一周期的Y值,第一根K线为(1-(1-T)/2)*100。N可以随K线变化。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_SCRD(N)\r\n"
+        "例如:SYS_SCRD(20)表示参数为20的换手累积强度"),  // 227
+    Row(0, kIndex, "SYS_CMA", "22", R(SYS_CMA), "换手加权平均成本",
+        "以换手率为权重求平均成本:各周期以(开盘价+收盘价)/2为价格、以换手率为权重,"
+        "历史权重每周期乘以(1-换手率)*(1-1/N)衰减,结果为加权价格之和除以权重之和。"
+        "N可以随K线变化。需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_CMA(N)\r\n"
+        "例如:CLOSE>SYS_CMA(20)表示收盘价高于20周期平均成本"),  // 228
+    Row(0, kIndex, "SYS_CYC", "22", R(SYS_CMA), "换手加权平均成本",
+        "以换手率为权重求平均成本,与SYS_CMA相同:各周期以(开盘价+收盘价)/2为价格、"
+        "以换手率为权重,历史权重每周期乘以(1-换手率)*(1-1/N)衰减。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_CYC(N)\r\n"
+        "例如:SYS_CYC(13)表示13周期成本均线"),  // 229
+    Row(0, kIndex, "SYS_LJWD", "22", R(SYS_LJWD), "成本偏离度",
+        "求收盘价偏离换手加权平均成本的百分数:(收盘价-成本)/成本*100,成本按SYS_CMA(N)计算。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_LJWD(N)\r\n"
+        "例如:SYS_LJWD(20)>10表示收盘价高于20周期平均成本一成以上"),  // 230
+    Row(0, kIndex, "SYS_ZJQS", "2", R(SYS_ZJQS), "13周期换手变换",
+        "以13周期累计成交量与流通股本之比作两次相同的变换:U=(100-100/(S/F+1))*F,"
+        "结果=(100-100/(U/F+1))*F,其中S为最近13个周期成交量(除以100)之和,F为流通股本。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_ZJQS\r\n"
+        "例如:SYS_ZJQS>REF(SYS_ZJQS,1)表示数值上升"),  // 231
+    Row(0, kIndex, "SYS_CIR", "2", R(SYS_ZJQS), "13周期换手变换",
+        "以13周期累计成交量与流通股本之比作两次相同的变换,与SYS_ZJQS相同。"
+        "需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_CIR\r\n"
+        "例如:SYS_CIR>REF(SYS_CIR,1)表示数值上升"),  // 232
+    Row(0, kIndex, "SYS_QSDN", "2", R(SYS_QSDN), "13周期换手累积强度",
+        "按换手率递推计算:Y=Y'*(1-T)*12/13+T*100,T为当周期换手率(成交量/流通股本),"
+        "Y'为上一周期的Y值,第一根K线为(1-(1-T)/2)*100。需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_QSDN\r\n"
+        "例如:SYS_QSDN>50表示换手累积强度大于50"),  // 233
+    Row(0, kIndex, "SYS_CYF", "22", R(SYS_SCRD), "换手累积强度",
+        "按换手率递推计算,与SYS_SCRD相同:Y=Y'*(1-T)*(N-1)/N+T*100,T为当周期换手率,"
+        "Y'为上一周期的Y值,第一根K线为(1-(1-T)/2)*100。需要主程序提供流通股本数据。\r\n"
+        "用法:\r\n"
+        "SYS_CYF(N)\r\n"
+        "例如:SYS_CYF(21)表示参数为21的换手累积强度"),  // 234
+    Row(2, kIndex, "INDEXA", "2", R(INDEXA), "大盘成交额",
+        "取得对应大盘指数同期的成交额。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXA\r\n"
+        "例如:AMO/INDEXA表示成交额占大盘成交额的比例"),  // 235
+    Row(2, kIndex, "INDEXADV", "2", R(INDEXADV), "大盘上涨家数",
+        "取得对应大盘指数同期的上涨家数。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXADV\r\n"
+        "例如:INDEXADV>INDEXDEC表示上涨家数多于下跌家数"),  // 236
+    Row(2, kIndex, "INDEXDEC", "2", R(INDEXDEC), "大盘下跌家数",
+        "取得对应大盘指数同期的下跌家数。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXDEC\r\n"
+        "例如:INDEXDEC>INDEXADV表示下跌家数多于上涨家数"),  // 237
+    Row(2, kIndex, "INDEXC", "2", R(INDEXC), "大盘收盘价",
+        "取得对应大盘指数同期的收盘价。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXC\r\n"
+        "例如:CLOSE/INDEXC表示个股相对大盘的比价"),  // 238
+    Row(2, kIndex, "INDEXH", "2", R(INDEXH), "大盘最高价",
+        "取得对应大盘指数同期的最高价。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXH\r\n"
+        "例如:INDEXH>=HHV(INDEXH,20)表示大盘最高价创20周期新高"),  // 239
+    Row(2, kIndex, "INDEXL", "2", R(INDEXL), "大盘最低价",
+        "取得对应大盘指数同期的最低价。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXL\r\n"
+        "例如:INDEXL<=LLV(INDEXL,20)表示大盘最低价创20周期新低"),  // 240
+    Row(2, kIndex, "INDEXO", "2", R(INDEXO), "大盘开盘价",
+        "取得对应大盘指数同期的开盘价。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXO\r\n"
+        "例如:INDEXC>INDEXO表示大盘收阳"),  // 241
+    Row(2, kIndex, "INDEXV", "2", R(INDEXV), "大盘成交量",
+        "取得对应大盘指数同期的成交量。深圳品种对应深证成指(代码以300、"
+        "301开头的对应创业板指),上海品种对应上证指数;按K线时间对应,"
+        "没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "INDEXV\r\n"
+        "例如:MA(INDEXV,5)表示大盘5周期平均成交量"),  // 242
+    Row(2, kIndex, "INDEXDPD", "2", R(INDEXDPD), "大盘指标(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nINDEXDPD"),  // 243
+    Row(2, kIndex, "DPTZ1", "2", R(DPTZ1), "大盘特征1(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nDPTZ1"),  // 244
+    Row(2, kIndex, "DPTZ2", "2", R(DPTZ2), "大盘特征2(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nDPTZ2"),  // 245
+    Row(2, kIndex, "DPTZ3", "2", R(DPTZ3), "大盘特征3(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nDPTZ3"),  // 246
+    Row(2, kIndex, "DPTZ4", "2", R(DPTZ4), "大盘特征4(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nDPTZ4"),  // 247
+    Row(2, kIndex, "HY_INDEXA", "2", R(HY_INDEXA), "行业指数成交额",
+        "取得当前品种所属行业指数同期的成交额,所属行业由主程序确定;按K线时间对应,"
+        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXA\r\n"
+        "例如:AMO/HY_INDEXA表示成交额占行业成交额的比例"),  // 248
+    Row(2, kIndex, "HY_INDEXADV", "2", R(HY_INDEXADV), "行业指数上涨家数(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。其他行业指数函数(如HY_INDEXC)"
+        "要求行业指数的数据事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXADV"),  // 249
+    Row(2, kIndex, "HY_INDEXDEC", "2", R(HY_INDEXDEC), "行业指数下跌家数(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。其他行业指数函数(如HY_INDEXC)"
+        "要求行业指数的数据事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXDEC"),  // 250
+    Row(2, kIndex, "HY_INDEXC", "2", R(HY_INDEXC), "行业指数收盘价",
+        "取得当前品种所属行业指数同期的收盘价,所属行业由主程序确定;按K线时间对应,"
+        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXC\r\n"
+        "例如:CLOSE/HY_INDEXC表示个股相对所属行业的比价"),  // 251
+    Row(2, kIndex, "HY_INDEXH", "2", R(HY_INDEXH), "行业指数最高价",
+        "取得当前品种所属行业指数同期的最高价,所属行业由主程序确定;按K线时间对应,"
+        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXH\r\n"
+        "例如:HY_INDEXH>=HHV(HY_INDEXH,20)表示行业指数最高价创20周期新高"),  // 252
+    Row(2, kIndex, "HY_INDEXL", "2", R(HY_INDEXL), "行业指数最低价",
+        "取得当前品种所属行业指数同期的最低价,所属行业由主程序确定;按K线时间对应,"
+        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXL\r\n"
+        "例如:HY_INDEXL<=LLV(HY_INDEXL,20)表示行业指数最低价创20周期新低"),  // 253
+    Row(2, kIndex, "HY_INDEXO", "2", R(HY_INDEXO), "行业指数开盘价",
+        "取得当前品种所属行业指数同期的开盘价,所属行业由主程序确定;按K线时间对应,"
+        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXO\r\n"
+        "例如:HY_INDEXC>HY_INDEXO表示行业指数收阳"),  // 254
+    Row(2, kIndex, "HY_INDEXV", "2", R(HY_INDEXV), "行业指数成交量",
+        "取得当前品种所属行业指数同期的成交量,所属行业由主程序确定;按K线时间对应,"
+        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "用法:\r\n"
+        "HY_INDEXV\r\n"
+        "例如:MA(HY_INDEXV,5)表示行业指数5周期平均成交量"),  // 255
     // kRealTime: 即时行情函数
-    Row(2, kRealTime, "DYNAINFO(3)", "20", R(DYNAINFO), "", ""),  // 256
-    Row(2, kRealTime, "DYNAINFO(4)", "20", R(DYNAINFO), "", ""),  // 257
-    Row(2, kRealTime, "DYNAINFO(5)", "20", R(DYNAINFO), "", ""),  // 258
-    Row(2, kRealTime, "DYNAINFO(6)", "20", R(DYNAINFO), "", ""),  // 259
-    Row(2, kRealTime, "DYNAINFO(7)", "20", R(DYNAINFO), "", ""),  // 260
-    Row(2, kRealTime, "DYNAINFO(8)", "20", R(DYNAINFO), "", ""),  // 261
-    Row(2, kRealTime, "DYNAINFO(9)", "20", R(DYNAINFO), "", ""),  // 262
-    Row(2, kRealTime, "DYNAINFO(10)", "20", R(DYNAINFO), "", ""),  // 263
-    Row(2, kRealTime, "DYNAINFO(11)", "20", R(DYNAINFO), "", ""),  // 264
-    Row(2, kRealTime, "DYNAINFO(12)", "20", R(DYNAINFO), "", ""),  // 265
-    Row(2, kRealTime, "DYNAINFO(13)", "20", R(DYNAINFO), "", ""),  // 266
-    Row(2, kRealTime, "DYNAINFO(14)", "20", R(DYNAINFO), "", ""),  // 267
-    Row(2, kRealTime, "DYNAINFO(15)", "20", R(DYNAINFO), "", ""),  // 268
-    Row(2, kRealTime, "DYNAINFO(16)", "20", R(DYNAINFO), "", ""),  // 269
-    Row(2, kRealTime, "DYNAINFO(17)", "20", R(DYNAINFO), "", ""),  // 270
-    Row(2, kRealTime, "DYNAINFO(18)", "20", R(DYNAINFO), "", ""),  // 271
-    Row(2, kRealTime, "DYNAINFO(19)", "20", R(DYNAINFO), "", ""),  // 272
-    Row(2, kRealTime, "DYNAINFO(20)", "20", R(DYNAINFO), "", ""),  // 273
-    Row(2, kRealTime, "DYNAINFO(21)", "20", R(DYNAINFO), "", ""),  // 274
-    Row(2, kRealTime, "DYNAINFO(22)", "20", R(DYNAINFO), "", ""),  // 275
-    Row(2, kRealTime, "DYNAINFO(23)", "20", R(DYNAINFO), "", ""),  // 276
-    Row(2, kRealTime, "SELLVOL", "2", R(SELLVOL), "", ""),  // 277
-    Row(2, kRealTime, "BUYVOL", "2", R(BUYVOL_DYNA), "", ""),  // 278
-    Row(2, kRealTime, "DYNAINFO(24)", "20", R(DYNAINFO), "", ""),  // 279
-    Row(2, kRealTime, "DYNAINFO(25)", "20", R(DYNAINFO), "", ""),  // 280
-    Row(2, kRealTime, "DYNAINFO(37)", "60", R(DYNAINFO), "", ""),  // 281
-    Row(2, kRealTime, "DYNAINFO(38)", "20", R(DYNAINFO), "", ""),  // 282
-    Row(2, kRealTime, "DYNAINFO(39)", "20", R(DYNAINFO), "", ""),  // 283
-    Row(2, kRealTime, "DYNAINFO(40)", "20", R(DYNAINFO), "", ""),  // 284
-    Row(2, kRealTime, "DYNAINFO(49)", "60", R(DYNAINFO), "", ""),  // 285
-    Row(2, kRealTime, "DYNAINFO(50)", "60", R(DYNAINFO), "", ""),  // 286
-    Row(2, kRealTime, "DYNAINFO(51)", "60", R(DYNAINFO), "", ""),  // 287
-    Row(2, kRealTime, "DYNAINFO(52)", "20", R(DYNAINFO), "", ""),  // 288
-    Row(2, kRealTime, "DYNAINFO(53)", "20", R(DYNAINFO), "", ""),  // 289
-    Row(2, kRealTime, "DYNAINFO(54)", "20", R(DYNAINFO), "", ""),  // 290
-    Row(2, kRealTime, "DYNAINFO(57)", "20", R(DYNAINFO), "", ""),  // 291
-    Row(2, kRealTime, "DYNAINFO(58)", "20", R(DYNAINFO), "", ""),  // 292
-    Row(2, kRealTime, "DYNAINFO(59)", "20", R(DYNAINFO), "", ""),  // 293
-    Row(2, kRealTime, "DYNAINFO(60)", "20", R(DYNAINFO), "", ""),  // 294
-    Row(2, kRealTime, "DYNAINFO(61)", "20", R(DYNAINFO), "", ""),  // 295
-    Row(2, kRealTime, "DYNAINFO(62)", "20", R(DYNAINFO), "", ""),  // 296
-    Row(2, kRealTime, "DYNAINFO(80)", "20", R(DYNAINFO), "", ""),  // 297
-    Row(2, kRealTime, "DYNAINFO(81)", "20", R(DYNAINFO), "", ""),  // 298
-    Row(2, kRealTime, "DYNAINFO(82)", "20", R(DYNAINFO), "", ""),  // 299
-    Row(2, kRealTime, "DYNAINFO(83)", "20", R(DYNAINFO), "", ""),  // 300
-    Row(2, kRealTime, "DYNAINFO(84)", "20", R(DYNAINFO), "", ""),  // 301
-    Row(2, kRealTime, "DYNAINFO(85)", "20", R(DYNAINFO), "", ""),  // 302
-    Row(2, kRealTime, "DYNAINFO(86)", "20", R(DYNAINFO), "", ""),  // 303
-    Row(2, kRealTime, "DYNAINFO(87)", "20", R(DYNAINFO), "", ""),  // 304
-    Row(2, kRealTime, "DYNAINFO(88)", "20", R(DYNAINFO), "", ""),  // 305
-    Row(2, kRealTime, "DYNAINFO(89)", "20", R(DYNAINFO), "", ""),  // 306
-    Row(2, kRealTime, "DYNAINFO(90)", "20", R(DYNAINFO), "", ""),  // 307
-    Row(2, kRealTime, "DYNAINFO(91)", "20", R(DYNAINFO), "", ""),  // 308
-    Row(2, kRealTime, "DYNAINFO(92)", "20", R(DYNAINFO), "", ""),  // 309
-    Row(2, kRealTime, "DYNAINFO(93)", "20", R(DYNAINFO), "", ""),  // 310
-    Row(2, kRealTime, "DYNAINFO(94)", "20", R(DYNAINFO), "", ""),  // 311
-    Row(2, kRealTime, "DYNAINFO(95)", "20", R(DYNAINFO), "", ""),  // 312
-    Row(2, kRealTime, "DYNAINFO(100)", "20", R(DYNAINFO), "", ""),  // 313
-    Row(2, kRealTime, "DYNAINFO(101)", "20", R(DYNAINFO), "", ""),  // 314
-    Row(2, kRealTime, "DYNAINFO(102)", "20", R(DYNAINFO), "", ""),  // 315
-    Row(2, kRealTime, "ISBUYORDER", "2", R(ISBUYORDER), "", ""),  // 316
-    Row(2, kRealTime, "BETAVALUE", "20", R(BETAVALUE), "", ""),  // 317
-    Row(2, kRealTime, "SHAPE_SHORT", "2", R(SHAPE_SHORT), "", ""),  // 318
-    Row(2, kRealTime, "SHAPE_MID", "2", R(SHAPE_MID), "", ""),  // 319
-    Row(2, kRealTime, "SHAPE_LONG", "2", R(SHAPE_LONG), "", ""),  // 320
+    Row(2, kRealTime, "DYNAINFO(3)", "20", R(DYNAINFO), "昨收",
+        "取得即时行情的昨日收盘价,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(3)\r\n"
+        "例如:DYNAINFO(7)>DYNAINFO(3)表示现价高于昨收"),  // 256
+    Row(2, kRealTime, "DYNAINFO(4)", "20", R(DYNAINFO), "今开",
+        "取得即时行情的今日开盘价,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(4)\r\n"
+        "例如:DYNAINFO(4)>DYNAINFO(3)表示今日高开"),  // 257
+    Row(2, kRealTime, "DYNAINFO(5)", "20", R(DYNAINFO), "最高",
+        "取得即时行情的今日最高价,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(5)\r\n"
+        "例如:DYNAINFO(7)>=DYNAINFO(5)表示现价处于今日最高"),  // 258
+    Row(2, kRealTime, "DYNAINFO(6)", "20", R(DYNAINFO), "最低",
+        "取得即时行情的今日最低价,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(6)\r\n"
+        "例如:DYNAINFO(7)<=DYNAINFO(6)表示现价处于今日最低"),  // 259
+    Row(2, kRealTime, "DYNAINFO(7)", "20", R(DYNAINFO), "现价",
+        "取得即时行情的最新成交价,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(7)\r\n"
+        "例如:DYNAINFO(7)/DYNAINFO(3)-1表示现价相对昨收的涨幅"),  // 260
+    Row(2, kRealTime, "DYNAINFO(8)", "20", R(DYNAINFO), "总量",
+        "取得即时行情的今日累计成交量,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(8)\r\n"
+        "例如:DYNAINFO(8)>0表示今日已有成交"),  // 261
+    Row(2, kRealTime, "DYNAINFO(9)", "20", R(DYNAINFO), "现量",
+        "取得即时行情中最近一笔成交的成交量,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(9)\r\n"
+        "例如:DYNAINFO(9)>1000表示最近一笔成交量大于1000"),  // 262
+    Row(2, kRealTime, "DYNAINFO(10)", "20", R(DYNAINFO), "总金额",
+        "取得即时行情的今日累计成交金额,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(10)\r\n"
+        "例如:DYNAINFO(10)>100000000表示今日成交金额超过1亿"),  // 263
+    Row(2, kRealTime, "DYNAINFO(11)", "20", R(DYNAINFO), "均价",
+        "取得今日的成交均价:成交金额除以成交量(按每手单位换算为股数),尚无成交时为昨收盘价;"
+        "指数等品种取主程序提供的行情数据。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(11)\r\n"
+        "例如:DYNAINFO(7)>DYNAINFO(11)表示现价高于今日均价"),  // 264
+    Row(2, kRealTime, "DYNAINFO(12)", "20", R(DYNAINFO), "涨跌",
+        "取得即时行情的涨跌额:最新价减昨收盘价;尚无成交(最新价不大于0.01)时为0。"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(12)\r\n"
+        "例如:DYNAINFO(12)>0表示今日上涨"),  // 265
+    Row(2, kRealTime, "DYNAINFO(13)", "20", R(DYNAINFO), "振幅",
+        "取得今日振幅:(最高价-最低价)/昨收盘价,以比例表示;最高价或最低价不大于0.01时为0,"
+        "昨收盘价不大于0.01时不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(13)\r\n"
+        "例如:DYNAINFO(13)>0.05表示今日振幅超过百分之五"),  // 266
+    Row(2, kRealTime, "DYNAINFO(14)", "20", R(DYNAINFO), "涨幅",
+        "取得今日涨幅:(最新价-昨收盘价)/昨收盘价,以比例表示,如0.05表示上涨百分之五;"
+        "尚无成交时为0,昨收盘价不大于0.01时不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(14)\r\n"
+        "例如:DYNAINFO(14)>0.05表示今日涨幅超过百分之五"),  // 267
+    Row(2, kRealTime, "DYNAINFO(15)", "20", R(DYNAINFO), "开盘量",
+        "取得今日开盘时的成交量,由主程序提供的开盘数据乘以每手股数得到。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(15)\r\n"
+        "例如:DYNAINFO(15)>0表示开盘已有成交"),  // 268
+    Row(2, kRealTime, "DYNAINFO(16)", "20", R(DYNAINFO), "五日分钟均量",
+        "取得前5个交易日平均每分钟的成交量,由主程序提供;指数不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(16)\r\n"
+        "例如:DYNAINFO(16)>0表示有5日均量数据"),  // 269
+    Row(2, kRealTime, "DYNAINFO(17)", "20", R(DYNAINFO), "量比",
+        "取得量比:今日成交量除以开盘以来的分钟数,再除以前5个交易日平均每分钟的成交量;指数、"
+        "开盘分钟数或5日均量为0时不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(17)\r\n"
+        "例如:DYNAINFO(17)>2表示量比大于2"),  // 270
+    Row(2, kRealTime, "DYNAINFO(18)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号18不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(18)"),  // 271
+    Row(2, kRealTime, "DYNAINFO(19)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号19不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(19)"),  // 272
+    Row(2, kRealTime, "DYNAINFO(20)", "20", R(DYNAINFO), "委买价",
+        "取得即时行情的最高委托买入价(买一价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(20)\r\n"
+        "例如:DYNAINFO(21)-DYNAINFO(20)表示买卖价差"),  // 273
+    Row(2, kRealTime, "DYNAINFO(21)", "20", R(DYNAINFO), "委卖价",
+        "取得即时行情的最低委托卖出价(卖一价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(21)\r\n"
+        "例如:DYNAINFO(21)-DYNAINFO(20)表示买卖价差"),  // 274
+    Row(2, kRealTime, "DYNAINFO(22)", "20", R(DYNAINFO), "内盘",
+        "取得即时行情的内盘成交量,即在买入价上成交的主动性卖出量,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(22)\r\n"
+        "例如:DYNAINFO(22)>DYNAINFO(23)表示内盘大于外盘"),  // 275
+    Row(2, kRealTime, "DYNAINFO(23)", "20", R(DYNAINFO), "外盘",
+        "取得即时行情的外盘成交量,即在卖出价上成交的主动性买入量,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(23)\r\n"
+        "例如:DYNAINFO(23)>DYNAINFO(22)表示外盘大于内盘"),  // 276
+    Row(2, kRealTime, "SELLVOL", "2", R(SELLVOL), "内盘",
+        "取得即时行情的内盘成交量,即在买入价上成交的主动性卖出量,与DYNAINFO(22)相同;"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "SELLVOL\r\n"
+        "例如:SELLVOL>BUYVOL表示内盘大于外盘"),  // 277
+    Row(2, kRealTime, "BUYVOL", "2", R(BUYVOL_DYNA), "外盘",
+        "取得即时行情的外盘成交量,即在卖出价上成交的主动性买入量,与DYNAINFO(23)相同;"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "BUYVOL\r\n"
+        "例如:BUYVOL>SELLVOL表示外盘大于内盘"),  // 278
+    Row(2, kRealTime, "DYNAINFO(24)", "20", R(DYNAINFO), "涨速",
+        "取得当前价格的涨速,由主程序提供;指数不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(24)\r\n"
+        "例如:DYNAINFO(24)>0.01表示价格快速上涨"),  // 279
+    Row(2, kRealTime, "DYNAINFO(25)", "20", R(DYNAINFO), "最后收盘价",
+        "取得最后一根K线的收盘价;指数不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(25)\r\n"
+        "例如:CLOSE=DYNAINFO(25)表示收盘价与最后一根K线相同"),  // 280
+    Row(2, kRealTime, "DYNAINFO(37)", "60", R(DYNAINFO), "换手率",
+        "取得各周期的换手率,逐根K线计算:成交量*100/流通股本/10000;"
+        "指数或流通股本不大于1时不输出。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(37)\r\n"
+        "例如:DYNAINFO(37)>0.05表示换手率数值大于0.05"),  // 281
+    Row(2, kRealTime, "DYNAINFO(38)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号38不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(38)"),  // 282
+    Row(2, kRealTime, "DYNAINFO(39)", "20", R(DYNAINFO), "市盈率",
+        "取得市盈率:最新价除以每股收益,尚无成交时以昨收盘价代替;"
+        "指数或每股收益小于0.0001时不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(39)\r\n"
+        "例如:DYNAINFO(39)<20表示市盈率低于20"),  // 283
+    Row(2, kRealTime, "DYNAINFO(40)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号40不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(40)"),  // 284
+    Row(2, kRealTime, "DYNAINFO(49)", "60", R(DYNAINFO), "最近成交方向",
+        "取得最近一笔成交的方向:0表示主动性买入,主程序给出1时为1,其他情况为2。"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(49)\r\n"
+        "例如:DYNAINFO(49)=0表示最近一笔为主动性买入"),  // 285
+    Row(2, kRealTime, "DYNAINFO(50)", "60", R(DYNAINFO), "总笔数",
+        "取得今日累计的成交笔数,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(50)\r\n"
+        "例如:DYNAINFO(8)/DYNAINFO(50)表示平均每笔成交量"),  // 286
+    Row(2, kRealTime, "DYNAINFO(51)", "60", R(DYNAINFO), "内外比",
+        "取得内外比:内盘除以外盘;指数不输出,外盘为0时结果为无穷大或无效值。"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(51)\r\n"
+        "例如:DYNAINFO(51)<1表示外盘大于内盘"),  // 287
+    Row(2, kRealTime, "DYNAINFO(52)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号52不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(52)"),  // 288
+    Row(2, kRealTime, "DYNAINFO(53)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号53不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(53)"),  // 289
+    Row(2, kRealTime, "DYNAINFO(54)", "20", R(DYNAINFO), "保留编号(无数据)",
+        "编号54不对应任何即时行情数据,不输出任何值,仅为兼容旧公式而保留。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(54)"),  // 290
+    Row(2, kRealTime, "DYNAINFO(57)", "20", R(DYNAINFO), "最近一笔价格变动",
+        "取得最近一笔成交相对前一笔的价格变动,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(57)\r\n"
+        "例如:DYNAINFO(57)>0表示最近一笔成交价上升"),  // 291
+    Row(2, kRealTime, "DYNAINFO(58)", "20", R(DYNAINFO), "买一量",
+        "取得即时行情的买一量,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(58)\r\n"
+        "例如:DYNAINFO(58)>DYNAINFO(59)表示买一量大于卖一量"),  // 292
+    Row(2, kRealTime, "DYNAINFO(59)", "20", R(DYNAINFO), "卖一量",
+        "取得即时行情的卖一量,每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(59)\r\n"
+        "例如:DYNAINFO(59)>DYNAINFO(58)表示卖一量大于买一量"),  // 293
+    Row(2, kRealTime, "DYNAINFO(60)", "20", R(DYNAINFO), "两市上涨家数",
+        "取得深证成指与上证指数同期上涨家数之和,按K线时间对应,没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(60)\r\n"
+        "例如:DYNAINFO(60)>DYNAINFO(61)表示两市上涨家数多于下跌家数"),  // 294
+    Row(2, kRealTime, "DYNAINFO(61)", "20", R(DYNAINFO), "两市下跌家数",
+        "取得深证成指与上证指数同期下跌家数之和,按K线时间对应,没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(61)\r\n"
+        "例如:DYNAINFO(61)>DYNAINFO(60)表示两市下跌家数多于上涨家数"),  // 295
+    Row(2, kRealTime, "DYNAINFO(62)", "20", R(DYNAINFO), "两市成交额",
+        "取得深证成指与上证指数同期成交额之和,按K线时间对应,没有对应指数K线的周期不输出。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(62)\r\n"
+        "例如:MA(DYNAINFO(62),5)表示两市5周期平均成交额"),  // 296
+    Row(2, kRealTime, "DYNAINFO(80)", "20", R(DYNAINFO), "买二价",
+        "取得即时行情的第二档委托买入价(买二价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(80)\r\n"
+        "例如:DYNAINFO(20)-DYNAINFO(80)表示买一与买二的价差"),  // 297
+    Row(2, kRealTime, "DYNAINFO(81)", "20", R(DYNAINFO), "买三价",
+        "取得即时行情的第三档委托买入价(买三价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(81)"),  // 298
+    Row(2, kRealTime, "DYNAINFO(82)", "20", R(DYNAINFO), "买四价",
+        "取得即时行情的第四档委托买入价(买四价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(82)"),  // 299
+    Row(2, kRealTime, "DYNAINFO(83)", "20", R(DYNAINFO), "买五价",
+        "取得即时行情的第五档委托买入价(买五价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(83)"),  // 300
+    Row(2, kRealTime, "DYNAINFO(84)", "20", R(DYNAINFO), "买二量",
+        "取得即时行情的第二档委托买入量(买二量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(84)\r\n"
+        "例如:DYNAINFO(58)+DYNAINFO(84)表示买一与买二的委托量之和"),  // 301
+    Row(2, kRealTime, "DYNAINFO(85)", "20", R(DYNAINFO), "买三量",
+        "取得即时行情的第三档委托买入量(买三量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(85)"),  // 302
+    Row(2, kRealTime, "DYNAINFO(86)", "20", R(DYNAINFO), "买四量",
+        "取得即时行情的第四档委托买入量(买四量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(86)"),  // 303
+    Row(2, kRealTime, "DYNAINFO(87)", "20", R(DYNAINFO), "买五量",
+        "取得即时行情的第五档委托买入量(买五量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(87)"),  // 304
+    Row(2, kRealTime, "DYNAINFO(88)", "20", R(DYNAINFO), "卖二量",
+        "取得即时行情的第二档委托卖出量(卖二量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(88)\r\n"
+        "例如:DYNAINFO(59)+DYNAINFO(88)表示卖一与卖二的委托量之和"),  // 305
+    Row(2, kRealTime, "DYNAINFO(89)", "20", R(DYNAINFO), "卖三量",
+        "取得即时行情的第三档委托卖出量(卖三量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(89)"),  // 306
+    Row(2, kRealTime, "DYNAINFO(90)", "20", R(DYNAINFO), "卖四量",
+        "取得即时行情的第四档委托卖出量(卖四量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(90)"),  // 307
+    Row(2, kRealTime, "DYNAINFO(91)", "20", R(DYNAINFO), "卖五量",
+        "取得即时行情的第五档委托卖出量(卖五量),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(91)"),  // 308
+    Row(2, kRealTime, "DYNAINFO(92)", "20", R(DYNAINFO), "卖二价",
+        "取得即时行情的第二档委托卖出价(卖二价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(92)\r\n"
+        "例如:DYNAINFO(92)-DYNAINFO(21)表示卖二与卖一的价差"),  // 309
+    Row(2, kRealTime, "DYNAINFO(93)", "20", R(DYNAINFO), "卖三价",
+        "取得即时行情的第三档委托卖出价(卖三价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(93)"),  // 310
+    Row(2, kRealTime, "DYNAINFO(94)", "20", R(DYNAINFO), "卖四价",
+        "取得即时行情的第四档委托卖出价(卖四价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(94)"),  // 311
+    Row(2, kRealTime, "DYNAINFO(95)", "20", R(DYNAINFO), "卖五价",
+        "取得即时行情的第五档委托卖出价(卖五价),每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(95)"),  // 312
+    Row(2, kRealTime, "DYNAINFO(100)", "20", R(DYNAINFO), "开盘量",
+        "取得今日开盘时的成交量,与DYNAINFO(15)相同,由主程序提供的开盘数据乘以每手股数得到。"
+        "每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(100)\r\n"
+        "例如:DYNAINFO(100)>0表示开盘已有成交"),  // 313
+    Row(2, kRealTime, "DYNAINFO(101)", "20", R(DYNAINFO), "委比",
+        "取得委比:(委买量合计-委卖量合计)/(委买量合计+委卖量合计),按十档委托计算,以比例"
+        "表示;指数不输出,委买、委卖量都为0时为无效值。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(101)\r\n"
+        "例如:DYNAINFO(101)>0.5表示委买明显多于委卖"),  // 314
+    Row(2, kRealTime, "DYNAINFO(102)", "20", R(DYNAINFO), "委差",
+        "取得委差:十档委买量合计减十档委卖量合计;指数不输出。每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "DYNAINFO(102)\r\n"
+        "例如:DYNAINFO(102)>0表示委买多于委卖"),  // 315
+    Row(2, kRealTime, "ISBUYORDER", "2", R(ISBUYORDER), "主动性买单",
+        "最近一笔成交为主动性买入时返回1,否则返回0;每根K线的值相同。\r\n"
+        "用法:\r\n"
+        "ISBUYORDER\r\n"
+        "例如:ISBUYORDER=1表示最近一笔为主动性买单"),  // 316
+    Row(2, kRealTime, "BETAVALUE", "20", R(BETAVALUE), "相对大盘强弱",
+        "求当前品种N周期涨幅与大盘指数N周期涨幅之比:(收盘价/N周期前收盘价)"
+        "/(大盘收盘价/N周期前大盘收盘价),大于1表示强于大盘。大盘指数的选择与INDEXC相同;"
+        "历史不足N周期或没有对应大盘数据的K线为无穷大或无效值。\r\n"
+        "用法:\r\n"
+        "BETAVALUE(N)\r\n"
+        "例如:BETAVALUE(20)>1表示20周期内强于大盘"),  // 317
+    Row(2, kRealTime, "SHAPE_SHORT", "2", R(SHAPE_SHORT), "短期形态(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nSHAPE_SHORT"),  // 318
+    Row(2, kRealTime, "SHAPE_MID", "2", R(SHAPE_MID), "中期形态(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nSHAPE_MID"),  // 319
+    Row(2, kRealTime, "SHAPE_LONG", "2", R(SHAPE_LONG), "长期形态(已停用)",
+        "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nSHAPE_LONG"),  // 320
     // kDrawing: 画图函数
     Draw(kDrawing, "PLOYLINE", "E22", R(PLOYLINE), "", ""),  // 321
     Draw(kDrawing, "POLYLINE", "E22", R(PLOYLINE), "", ""),  // 322
