@@ -120,14 +120,16 @@ const FunctionDef kFunctionTable[] = {
         "H\r\n"
         "例如:H>=HHV(H,20)表示最高价创20周期新高"),  // 8
     Row(2, kQuote, "HN", "22", R(HN), "距最高值周期数",
-        "求从X的第一个有效值起的历史最高值到当前的周期数。创出新高的K线为0,之后逐根加1;"
-        "后来出现的相等值不重新计数,仍以较早的一次为最高值。X为无效值的K线不输出。\r\n"
+        "求从X的第一个有效值起的历史最高值到当前的周期数。"
+        "创出新高的K线为0,之后逐根加1;后来出现的相等值不重新计数,仍以较早的一次为最高值。"
+        "X为无效值的K线不输出。\r\n"
         "用法:\r\n"
         "HN(X)\r\n"
         "例如:HN(HIGH)=0表示当根K线的最高价创出历史新高"),  // 9
     Row(2, kQuote, "LN", "22", R(LN_BARS), "距最低值周期数",
-        "求从X的第一个有效值起的历史最低值到当前的周期数。创出新低的K线为0,之后逐根加1;"
-        "后来出现的相等值不重新计数,仍以较早的一次为最低值。X为无效值的K线不输出。\r\n"
+        "求从X的第一个有效值起的历史最低值到当前的周期数。"
+        "创出新低的K线为0,之后逐根加1;后来出现的相等值不重新计数,仍以较早的一次为最低值。"
+        "X为无效值的K线不输出。\r\n"
         "注意:内嵌函数中的同名函数LN是自然对数。\r\n"
         "用法:\r\n"
         "LN(X)\r\n"
@@ -198,26 +200,26 @@ const FunctionDef kFunctionTable[] = {
         "HKSHORTVOL\r\n"
         "例如:HKSHORTVOL/VOL表示沽空量占成交量的比例"),  // 22
     Row(2, kQuote, "ASKPRICE", "20", R(ASKPRICE), "委卖价",
-        "取得即时行情中第N档委托卖出价格,N为1到10,1为卖一价;N小于1时按1处理,"
-        "大于10时按10处理。各K线的值相同。\r\n"
+        "取得即时行情中第N档委托卖出价格,N为1到10,1为卖一价;"
+        "N小于1时按1处理,大于10时按10处理。各K线的值相同。\r\n"
         "用法:\r\n"
         "ASKPRICE(N)\r\n"
         "例如:ASKPRICE(1)表示卖一价"),  // 23
     Row(2, kQuote, "ASKVOL", "20", R(ASKVOL), "委卖量",
-        "取得即时行情中第N档委托卖出数量,N为1到10,1为卖一量;N小于1时按1处理,"
-        "大于10时按10处理。各K线的值相同。\r\n"
+        "取得即时行情中第N档委托卖出数量,N为1到10,1为卖一量;"
+        "N小于1时按1处理,大于10时按10处理。各K线的值相同。\r\n"
         "用法:\r\n"
         "ASKVOL(N)\r\n"
         "例如:ASKVOL(1)表示卖一量"),  // 24
     Row(2, kQuote, "BIDPRICE", "20", R(BIDPRICE), "委买价",
-        "取得即时行情中第N档委托买入价格,N为1到10,1为买一价;N小于1时按1处理,"
-        "大于10时按10处理。各K线的值相同。\r\n"
+        "取得即时行情中第N档委托买入价格,N为1到10,1为买一价;"
+        "N小于1时按1处理,大于10时按10处理。各K线的值相同。\r\n"
         "用法:\r\n"
         "BIDPRICE(N)\r\n"
         "例如:BIDPRICE(1)表示买一价"),  // 25
     Row(2, kQuote, "BIDVOL", "20", R(BIDVOL), "委买量",
-        "取得即时行情中第N档委托买入数量,N为1到10,1为买一量;N小于1时按1处理,"
-        "大于10时按10处理。各K线的值相同。\r\n"
+        "取得即时行情中第N档委托买入数量,N为1到10,1为买一量;"
+        "N小于1时按1处理,大于10时按10处理。各K线的值相同。\r\n"
         "用法:\r\n"
         "BIDVOL(N)\r\n"
         "例如:BIDVOL(1)表示买一量"),  // 26
@@ -259,8 +261,8 @@ const FunctionDef kFunctionTable[] = {
         "DECLINE\r\n"
         "例如:DECLINE>ADVANCE表示下跌家数多于上涨家数"),  // 33
     Row(0, kQuote, "SYS_ER", "2", R(SYS_ER), "换手率",
-        "求各周期的成交量与当时流通股本之比,即以比例表示的换手率;需要主程序提供股本数据,"
-        "没有股本数据时不输出。\r\n"
+        "求各周期的成交量与当时流通股本之比,即以比例表示的换手率;"
+        "需要主程序提供股本数据,没有股本数据时不输出。\r\n"
         "用法:\r\n"
         "SYS_ER\r\n"
         "例如:SUM(SYS_ER,5)表示5周期累计换手"),  // 34
@@ -299,15 +301,15 @@ const FunctionDef kFunctionTable[] = {
         "MA(X,N)\r\n"
         "例如:MA(CLOSE,5)表示收盘价的5周期均线"),  // 40
     Row(0, kGeometry, "XMA", "220", R(XMA), "居中移动平均",
-        "求X的N周期居中移动平均:窗口共N根K线,围绕当前K线并向后延伸,例如XMA(X,4)"
-        "为前1根到后2根,XMA(X,5)为前1根到后3根;接近最后一根K线时窗口截短,除数随之减少。"
+        "求X的N周期居中移动平均:窗口共N根K线,围绕当前K线并向后延伸,例如XMA(X,"
+        "4)为前1根到后2根,XMA(X,5)为前1根到后3根;接近最后一根K线时窗口截短,除数随之减少。"
         "该函数使用未来数据,已有的值会随新K线改变。\r\n"
         "用法:\r\n"
         "XMA(X,N)\r\n"
         "例如:XMA(CLOSE,5)表示收盘价的5周期居中平均"),  // 41
     Row(0, kGeometry, "WMA", "220", R(WMA), "加权移动平均",
-        "求X的N周期线性加权移动平均,越近的K线权重越大:最早一根权重为1,当前K线权重为N。算法:"
-        "Y=(1*X(N-1周期前)+2*X(N-2周期前)+...+N*X)/(1+2+...+N)。\r\n"
+        "求X的N周期线性加权移动平均,越近的K线权重越大:最早一根权重为1,当前K线权重为N。"
+        "算法:Y=(1*X(N-1周期前)+2*X(N-2周期前)+...+N*X)/(1+2+...+N)。\r\n"
         "用法:\r\n"
         "WMA(X,N)\r\n"
         "例如:WMA(CLOSE,20)表示收盘价的20周期加权平均"),  // 42
@@ -336,8 +338,9 @@ const FunctionDef kFunctionTable[] = {
         "EXPMEMA(X,N)\r\n"
         "例如:EXPMEMA(CLOSE,12)表示以简单平均起算的12周期指数均线"),  // 46
     Row(0, kGeometry, "DMA", "220", R(DMA), "动态移动平均",
-        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。算法:Y=A*X+(1-A)*Y',"
-        "Y'为上一周期的Y值,第一个有效值处Y=X;A大于等于1或为无效值时Y=X。\r\n"
+        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。"
+        "算法:Y=A*X+(1-A)*Y',Y'为上一周期的Y值,第一个有效值处Y=X;"
+        "A大于等于1或为无效值时Y=X。\r\n"
         "用法:\r\n"
         "DMA(X,A)\r\n"
         "例如:DMA(CLOSE,0.2)表示平滑因子为0.2的动态均线"),  // 47
@@ -355,7 +358,7 @@ const FunctionDef kFunctionTable[] = {
         "求X的第一个有效值到当前的周期数,第一个有效值处为0,之后逐根加1;之前的K线不输出。\r\n"
         "用法:\r\n"
         "BARSCOUNT(X)\r\n"
-        "例如:BARSCOUNT(MA(C,30))表示30周期均线已有值的周期数"),  // 50
+        "例如:BARSCOUNT(MA(C,30))表示30周期均线第一个有效值到当前的周期数"),  // 50
     Row(0, kGeometry, "BARSLAST", "22", R(BARSLAST), "上次条件成立到当前的周期数", ""),  // 51
     Row(0, kGeometry, "BARSSINCE", "22", R(BARSSINCE), "第一次条件成立到当前的周期数",
         "求X第一次成立(非0)到当前的周期数,成立的那根K线为0,之前的K线不输出。"
@@ -384,8 +387,8 @@ const FunctionDef kFunctionTable[] = {
         "例如:SUMBARS(VOL,100000)表示成交量累计达到100000所需的周期数"),  // 61
     Row(0, kGeometry, "DJRJ", "22020", R(DJRJ), "居中截短平均",
         "求X的M周期居中平均:窗口从当前K线前M/2根(取整)起,共M根K线,"
-        "两端超出数据范围的部分截去,以实际K线数为除数。M取最后一根K线的值;A、B只占位,"
-        "不影响结果。该函数使用未来数据。\r\n"
+        "两端超出数据范围的部分截去,以实际K线数为除数。"
+        "M取最后一根K线的值;A、B只占位,不影响结果。该函数使用未来数据。\r\n"
         "用法:\r\n"
         "DJRJ(A,B,X,M)\r\n"
         "例如:DJRJ(0,0,CLOSE,5)表示收盘价前后各2根K线的居中平均"),  // 62
@@ -483,7 +486,7 @@ const FunctionDef kFunctionTable[] = {
         "求X的第一个有效值到当前的周期数,第一个有效值处为0,之后逐根加1;之前的K线不输出。\r\n"
         "用法:\r\n"
         "BARSCOUNT(X)\r\n"
-        "例如:BARSCOUNT(MA(C,30))表示30周期均线已有值的周期数"),  // 87
+        "例如:BARSCOUNT(MA(C,30))表示30周期均线第一个有效值到当前的周期数"),  // 87
     Row(2, kReference, "DATACOUNT", "0", R(DATACOUNT), "K线总数",
         "取得当前品种K线的总数,每根K线的值相同。\r\n"
         "用法:\r\n"
@@ -517,14 +520,15 @@ const FunctionDef kFunctionTable[] = {
         "BARSLASTCOUNT(X)\r\n"
         "例如:BARSLASTCOUNT(CLOSE>REF(CLOSE,1))>=3表示收盘价连续3周期上涨"),  // 93
     Row(0, kReference, "COUNT", "220", R(Count), "统计满足条件的周期数",
-        "统计最近N个周期(含当前)中X成立(非0且不是无效值)的周期数;N为0时从第一根K线起统计,"
-        "不足N根时统计已有的K线。与Count相同。\r\n"
+        "统计最近N个周期(含当前)中X成立(非0且不是无效值)的周期数;"
+        "N为0时从第一根K线起统计,不足N根时统计已有的K线。与Count相同。\r\n"
         "用法:\r\n"
         "COUNT(X,N)\r\n"
         "例如:COUNT(CLOSE>OPEN,20)表示20周期内收阳的次数"),  // 94
     Row(0, kReference, "DMA", "22", R(DMA), "动态移动平均",
-        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。算法:Y=A*X+(1-A)*Y',"
-        "Y'为上一周期的Y值,第一个有效值处Y=X;A大于等于1或为无效值时Y=X。\r\n"
+        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。"
+        "算法:Y=A*X+(1-A)*Y',Y'为上一周期的Y值,第一个有效值处Y=X;"
+        "A大于等于1或为无效值时Y=X。\r\n"
         "用法:\r\n"
         "DMA(X,A)\r\n"
         "例如:DMA(CLOSE,0.2)表示平滑因子为0.2的动态均线"),  // 95
@@ -560,9 +564,10 @@ const FunctionDef kFunctionTable[] = {
         "REF(X,A)\r\n"
         "例如:REF(CLOSE,1)表示上一周期的收盘价"),  // 100
     Row(0, kReference, "REFDATE", "220", R(REFDATE), "引用指定日期的数据",
-        "取日期D那根K线的X值,写在各K线上。D的格式为(年-1900)*10000+月*100+日,如1011208"
-        "表示2001年12月8日。D晚于数据时取倒数第二根K线的值(最后一根K线不参与日期匹配);"
-        "D早于数据时不输出;没有该日期的K线时为无效值。\r\n"
+        "取日期D那根K线的X值,写在各K线上。D的格式为(年-1900)*10000+月*100+日,"
+        "如1011208表示2001年12月8日。"
+        "D晚于数据时取倒数第二根K线的值(最后一根K线不参与日期匹配);D早于数据时不输出;"
+        "没有该日期的K线时为无效值。\r\n"
         "用法:\r\n"
         "REFDATE(X,D)\r\n"
         "例如:REFDATE(CLOSE,1011208)表示2001年12月8日的收盘价"),  // 101
@@ -754,7 +759,8 @@ const FunctionDef kFunctionTable[] = {
         "WEEKOFYEAR\r\n"
         "例如:WEEKOFYEAR=1表示当年第1周的K线"),  // 133
     Row(2, kTime, "DAYSTOTODAY", "2", R(DAYSTOTODAY), "距最后K线日期的天数",
-        "求每根K线的日期与最后一根K线的日期相差的自然日天数,最后一根K线为0。\r\n"
+        "求每根K线的日期与最后一根K线的日期相差的自然日天数,最后一根K线为0。"
+        "任何有效的公历日期都按精确的公历计算。\r\n"
         "用法:\r\n"
         "DAYSTOTODAY\r\n"
         "例如:DAYSTOTODAY<=30表示最近30天内的K线"),  // 134
@@ -764,8 +770,8 @@ const FunctionDef kFunctionTable[] = {
         "TOTALFZNUM\r\n"
         "例如:FROMOPEN/TOTALFZNUM表示当日交易时间已过去的比例"),  // 135
     Row(2, kTime, "DATETODAY", "20", R(DATETODAY), "日期转天数",
-        "求日期D距1990年12月19日的天数。D的格式为(年-1900)*10000+月*100+日,"
-        "只取最后一根K线的值;结果写在各K线上。\r\n"
+        "求日期D距1990年12月19日的天数,任何有效的公历日期都按精确的公历计算。"
+        "D的格式为(年-1900)*10000+月*100+日,只取最后一根K线的值;结果写在各K线上。\r\n"
         "用法:\r\n"
         "DATETODAY(D)\r\n"
         "例如:DATETODAY(910101)等于13"),  // 136
@@ -918,14 +924,14 @@ const FunctionDef kFunctionTable[] = {
         "CODELIKE(S)\r\n"
         "例如:CODELIKE('600')表示代码中含有600"),  // 163
     Row(2, kBlockText, "HYSYL", "2", R(HYSYL), "行业市盈率",
-        "取得当前品种所属行业指数的市盈率(最新价除以每股收益),数据不可用时为0。注意:调用后,"
-        "本次计算中随后向主程序请求的数据将以该行业指数为对象。\r\n"
+        "取得当前品种所属行业指数的市盈率(最新价除以每股收益),数据不可用时为0。"
+        "注意:调用后,本次计算中随后向主程序请求的数据将以该行业指数为对象。\r\n"
         "用法:\r\n"
         "HYSYL\r\n"
         "例如:HYSYL>0 AND HYSYL<20表示行业市盈率低于20"),  // 164
     Row(2, kBlockText, "HYSJL", "2", R(HYSJL), "行业市净率",
-        "取得当前品种所属行业指数的市净率,由主程序提供的数据计算,数据不可用时为0。注意:"
-        "调用后,本次计算中随后向主程序请求的数据将以该行业指数为对象。\r\n"
+        "取得当前品种所属行业指数的市净率,由主程序提供的数据计算,数据不可用时为0。"
+        "注意:调用后,本次计算中随后向主程序请求的数据将以该行业指数为对象。\r\n"
         "用法:\r\n"
         "HYSJL\r\n"
         "例如:HYSJL>0表示行业市净率可用"),  // 165
@@ -999,8 +1005,8 @@ const FunctionDef kFunctionTable[] = {
         "EXIST(X,N)\r\n"
         "例如:EXIST(CROSS(C,MA(C,20)),10)表示前10个周期内收盘价曾上穿20周期均线"),  // 178
     Row(0, kLogic, "EXISTR", "2200", R(EXISTR), "区间存在",
-        "从A周期前到B周期前的区间内X曾经成立(非0的有效值)时返回1,否则返回0;A、"
-        "B只取最后一根K线的值。\r\n"
+        "从A周期前到B周期前的区间内X曾经成立(非0的有效值)时返回1,否则返回0;"
+        "A、B只取最后一根K线的值。\r\n"
         "用法:\r\n"
         "EXISTR(X,A,B)\r\n"
         "例如:EXISTR(CLOSE>OPEN,10,5)表示10周期前到5周期前之间出现过阳线"),  // 179
@@ -1010,8 +1016,8 @@ const FunctionDef kFunctionTable[] = {
         "EVERY(X,N)\r\n"
         "例如:EVERY(CLOSE>MA(CLOSE,20),10)表示前10个周期收盘价都在20周期均线之上"),  // 180
     Row(0, kLogic, "LAST", "2200", R(LAST), "持续存在",
-        "从A周期前到B周期前X一直成立(非0的有效值)时返回1,否则返回0;A为0时"
-        "表示从第一根K线起。A与B谁大都可以。\r\n"
+        "从A周期前到B周期前X一直成立(非0的有效值)时返回1,否则返回0;"
+        "A为0时表示从第一根K线起。A与B谁大都可以。\r\n"
         "用法:\r\n"
         "LAST(X,A,B)\r\n"
         "例如:LAST(CLOSE>OPEN,10,5)表示10周期前到5周期前一直收阳"),  // 181
@@ -1171,8 +1177,8 @@ const FunctionDef kFunctionTable[] = {
         "SYSPARAM(N)\r\n"
         "例如:SYSPARAM(0)表示主图第一根可见K线的位置"),  // 210
     Row(0, kStatistics, "RPS", "22", R(RPS), "相对强度",
-        "取得当前品种相对强度表中第N列的值,N只取第一根K线的值并就近取整;数据由主程序提供,"
-        "按日期对应到K线,同一天只有最后一根K线取得数值。\r\n"
+        "取得当前品种相对强度表中第N列的值,N只取第一根K线的值并就近取整;"
+        "数据由主程序提供,按日期对应到K线,同一天只有最后一根K线取得数值。\r\n"
         "用法:\r\n"
         "RPS(N)\r\n"
         "例如:RPS(1)表示相对强度表第1列的值"),  // 211
@@ -1193,8 +1199,8 @@ const FunctionDef kFunctionTable[] = {
     Row(2, kIndex, "COST", "22", R(COST), "成本分布价格",
         "求成本分布中有N(百分比)的筹码成本低于的价格,"
         "即从低价向高价累计筹码达到N时对应的价格;各周期按换手率衰减原有筹码。"
-        "N只取最后一根K线的值,须大于0且不超过100,否则不输出。需要主程序提供流通股本数据,"
-        "没有股本数据时不输出。\r\n"
+        "N只取最后一根K线的值,须大于0且不超过100,否则不输出。"
+        "需要主程序提供流通股本数据,没有股本数据时不输出。\r\n"
         "用法:\r\n"
         "COST(N)\r\n"
         "例如:COST(10)表示百分之十的筹码成本低于该价格"),  // 214
@@ -1243,9 +1249,10 @@ const FunctionDef kFunctionTable[] = {
     ArgRow(2, kIndex, "WINNER", "E2", "2222", R(WINNER), "获利盘比例",
         "求按价格P计算的获利盘比例:"
         "从第一根K线起各周期的成交量按价位累计形成筹码分布(按整数价位统计,不作换手衰减),"
-        "成本在P所在价位及以下的筹码(即以P卖出时获利的筹码)占全部筹码的比例,0.1"
-        "表示百分之十的筹码获利。没有筹码、无法求出比例时沿用上一周期的值(第一根K线不输出)"
-        "。需要主程序提供流通股本数据。\r\n"
+        "成本在P所在价位及以下的筹码(即以P卖出时获利的筹码)占全部筹码的比例,"
+        "0.1表示百分之十的筹码获利。"
+        "没有筹码而无法求出比例时沿用上一周期的值(第一根K线不输出)。"
+        "需要主程序提供流通股本数据。\r\n"
         "用法:\r\n"
         "WINNER(P)\r\n"
         "例如:WINNER(CLOSE)表示以当前收盘价卖出时的获利盘比例"),  // 221
@@ -1266,15 +1273,15 @@ const FunctionDef kFunctionTable[] = {
         "PWINNER(N,P)\r\n"
         "例如:PWINNER(5,CLOSE)表示5周期以前形成的筹码中按收盘价计算的获利比例"),  // 223
     Row(2, kIndex, "COSTEX", "222", R(COSTEX), "区间平均成本",
-        "求成本分布中价格A与价格B之间的筹码的平均成本(各周期按换手率衰减原有筹码);A、"
-        "B之间没有筹码时沿用上一周期的值。需要主程序提供流通股本数据。\r\n"
+        "求成本分布中价格A与价格B之间的筹码的平均成本(各周期按换手率衰减原有筹码);"
+        "A、B之间没有筹码时沿用上一周期的值。需要主程序提供流通股本数据。\r\n"
         "用法:\r\n"
         "COSTEX(A,B)\r\n"
         "例如:COSTEX(CLOSE,REF(CLOSE,1))表示收盘价与上一周期收盘价之间筹码的平均成本"),  // 224
     Row(2, kIndex, "PPART", "22", R(PPART), "远期筹码比例",
-        "求N周期以前形成的筹码占流通股本的比例:1减去此前N个周期(不含当前)"
-        "的成交量之和与流通股本之比。N只取最后一根K线的值并截尾取整,前N根K线不输出。"
-        "需要主程序提供流通股本数据。\r\n"
+        "求N周期以前形成的筹码占流通股本的比例:"
+        "1减去此前N个周期(不含当前)的成交量之和与流通股本之比。"
+        "N只取最后一根K线的值并截尾取整,前N根K线不输出。需要主程序提供流通股本数据。\r\n"
         "用法:\r\n"
         "PPART(N)\r\n"
         "例如:PPART(10)表示10周期以前的筹码所占比例"),  // 225
@@ -1405,48 +1412,54 @@ const FunctionDef kFunctionTable[] = {
     Row(2, kIndex, "DPTZ4", "2", R(DPTZ4), "大盘特征4(已停用)",
         "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nDPTZ4"),  // 247
     Row(2, kIndex, "HY_INDEXA", "2", R(HY_INDEXA), "行业指数成交额",
-        "取得当前品种所属行业指数同期的成交额,所属行业由主程序确定;按K线时间对应,"
-        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "取得当前品种所属行业指数同期的成交额,所属行业由主程序确定;"
+        "按K线时间对应,没有对应行业指数K线的周期不输出。"
+        "行业指数的数据须事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXA\r\n"
         "例如:AMO/HY_INDEXA表示成交额占行业成交额的比例"),  // 248
     Row(2, kIndex, "HY_INDEXADV", "2", R(HY_INDEXADV), "行业指数上涨家数(已停用)",
-        "为兼容旧公式而保留的函数,不产生任何数据。其他行业指数函数(如HY_INDEXC)"
-        "要求行业指数的数据事先已下载保存在本地。\r\n"
+        "为兼容旧公式而保留的函数,不产生任何数据。"
+        "其他行业指数函数(如HY_INDEXC)要求行业指数的数据事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXADV"),  // 249
     Row(2, kIndex, "HY_INDEXDEC", "2", R(HY_INDEXDEC), "行业指数下跌家数(已停用)",
-        "为兼容旧公式而保留的函数,不产生任何数据。其他行业指数函数(如HY_INDEXC)"
-        "要求行业指数的数据事先已下载保存在本地。\r\n"
+        "为兼容旧公式而保留的函数,不产生任何数据。"
+        "其他行业指数函数(如HY_INDEXC)要求行业指数的数据事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXDEC"),  // 250
     Row(2, kIndex, "HY_INDEXC", "2", R(HY_INDEXC), "行业指数收盘价",
-        "取得当前品种所属行业指数同期的收盘价,所属行业由主程序确定;按K线时间对应,"
-        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "取得当前品种所属行业指数同期的收盘价,所属行业由主程序确定;"
+        "按K线时间对应,没有对应行业指数K线的周期不输出。"
+        "行业指数的数据须事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXC\r\n"
         "例如:CLOSE/HY_INDEXC表示个股相对所属行业的比价"),  // 251
     Row(2, kIndex, "HY_INDEXH", "2", R(HY_INDEXH), "行业指数最高价",
-        "取得当前品种所属行业指数同期的最高价,所属行业由主程序确定;按K线时间对应,"
-        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "取得当前品种所属行业指数同期的最高价,所属行业由主程序确定;"
+        "按K线时间对应,没有对应行业指数K线的周期不输出。"
+        "行业指数的数据须事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXH\r\n"
         "例如:HY_INDEXH>=HHV(HY_INDEXH,20)表示行业指数最高价创20周期新高"),  // 252
     Row(2, kIndex, "HY_INDEXL", "2", R(HY_INDEXL), "行业指数最低价",
-        "取得当前品种所属行业指数同期的最低价,所属行业由主程序确定;按K线时间对应,"
-        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "取得当前品种所属行业指数同期的最低价,所属行业由主程序确定;"
+        "按K线时间对应,没有对应行业指数K线的周期不输出。"
+        "行业指数的数据须事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXL\r\n"
         "例如:HY_INDEXL<=LLV(HY_INDEXL,20)表示行业指数最低价创20周期新低"),  // 253
     Row(2, kIndex, "HY_INDEXO", "2", R(HY_INDEXO), "行业指数开盘价",
-        "取得当前品种所属行业指数同期的开盘价,所属行业由主程序确定;按K线时间对应,"
-        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "取得当前品种所属行业指数同期的开盘价,所属行业由主程序确定;"
+        "按K线时间对应,没有对应行业指数K线的周期不输出。"
+        "行业指数的数据须事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXO\r\n"
         "例如:HY_INDEXC>HY_INDEXO表示行业指数收阳"),  // 254
     Row(2, kIndex, "HY_INDEXV", "2", R(HY_INDEXV), "行业指数成交量",
-        "取得当前品种所属行业指数同期的成交量,所属行业由主程序确定;按K线时间对应,"
-        "没有对应行业指数K线的周期不输出。行业指数的数据须事先已下载保存在本地。\r\n"
+        "取得当前品种所属行业指数同期的成交量,所属行业由主程序确定;"
+        "按K线时间对应,没有对应行业指数K线的周期不输出。"
+        "行业指数的数据须事先已下载保存在本地。\r\n"
         "用法:\r\n"
         "HY_INDEXV\r\n"
         "例如:MA(HY_INDEXV,5)表示行业指数5周期平均成交量"),  // 255
@@ -1504,8 +1517,8 @@ const FunctionDef kFunctionTable[] = {
         "DYNAINFO(12)\r\n"
         "例如:DYNAINFO(12)>0表示今日上涨"),  // 265
     Row(2, kRealTime, "DYNAINFO(13)", "20", R(DYNAINFO), "振幅",
-        "取得今日振幅:(最高价-最低价)/昨收盘价,以比例表示;最高价或最低价不大于0.01时为0,"
-        "昨收盘价不大于0.01时不输出。每根K线的值相同。\r\n"
+        "取得今日振幅:(最高价-最低价)/昨收盘价,以比例表示;"
+        "最高价或最低价不大于0.01时为0,昨收盘价不大于0.01时不输出。每根K线的值相同。\r\n"
         "用法:\r\n"
         "DYNAINFO(13)\r\n"
         "例如:DYNAINFO(13)>0.05表示今日振幅超过百分之五"),  // 266
@@ -1526,8 +1539,8 @@ const FunctionDef kFunctionTable[] = {
         "DYNAINFO(16)\r\n"
         "例如:DYNAINFO(16)>0表示有5日均量数据"),  // 269
     Row(2, kRealTime, "DYNAINFO(17)", "20", R(DYNAINFO), "量比",
-        "取得量比:今日成交量除以开盘以来的分钟数,再除以前5个交易日平均每分钟的成交量;指数、"
-        "开盘分钟数或5日均量为0时不输出。每根K线的值相同。\r\n"
+        "取得量比:今日成交量除以开盘以来的分钟数,再除以前5个交易日平均每分钟的成交量;"
+        "指数、开盘分钟数或5日均量为0时不输出。每根K线的值相同。\r\n"
         "用法:\r\n"
         "DYNAINFO(17)\r\n"
         "例如:DYNAINFO(17)>2表示量比大于2"),  // 270
@@ -1735,8 +1748,8 @@ const FunctionDef kFunctionTable[] = {
         "DYNAINFO(100)\r\n"
         "例如:DYNAINFO(100)>0表示开盘已有成交"),  // 313
     Row(2, kRealTime, "DYNAINFO(101)", "20", R(DYNAINFO), "委比",
-        "取得委比:(委买量合计-委卖量合计)/(委买量合计+委卖量合计),按十档委托计算,以比例"
-        "表示;指数不输出,委买、委卖量都为0时为无效值。每根K线的值相同。\r\n"
+        "取得委比:(委买量合计-委卖量合计)/(委买量合计+委卖量合计),按十档委托计算,"
+        "以比例表示;指数不输出,委买、委卖量都为0时为无效值。每根K线的值相同。\r\n"
         "用法:\r\n"
         "DYNAINFO(101)\r\n"
         "例如:DYNAINFO(101)>0.5表示委买明显多于委卖"),  // 314
@@ -1751,9 +1764,9 @@ const FunctionDef kFunctionTable[] = {
         "ISBUYORDER\r\n"
         "例如:ISBUYORDER=1表示最近一笔为主动性买单"),  // 316
     Row(2, kRealTime, "BETAVALUE", "20", R(BETAVALUE), "相对大盘强弱",
-        "求当前品种N周期涨幅与大盘指数N周期涨幅之比:(收盘价/N周期前收盘价)"
-        "/(大盘收盘价/N周期前大盘收盘价),大于1表示强于大盘。大盘指数的选择与INDEXC相同;"
-        "历史不足N周期或没有对应大盘数据的K线为无穷大或无效值。\r\n"
+        "求当前品种N周期涨幅与大盘指数N周期涨幅之比:"
+        "(收盘价/N周期前收盘价)/(大盘收盘价/N周期前大盘收盘价),大于1表示强于大盘。"
+        "大盘指数的选择与INDEXC相同;历史不足N周期或没有对应大盘数据的K线为无穷大或无效值。\r\n"
         "用法:\r\n"
         "BETAVALUE(N)\r\n"
         "例如:BETAVALUE(20)>1表示20周期内强于大盘"),  // 317
@@ -1764,48 +1777,221 @@ const FunctionDef kFunctionTable[] = {
     Row(2, kRealTime, "SHAPE_LONG", "2", R(SHAPE_LONG), "长期形态(已停用)",
         "为兼容旧公式而保留的函数,不产生任何数据。\r\n用法:\r\nSHAPE_LONG"),  // 320
     // kDrawing: 画图函数
-    Draw(kDrawing, "PLOYLINE", "E22", R(PLOYLINE), "", ""),  // 321
-    Draw(kDrawing, "POLYLINE", "E22", R(PLOYLINE), "", ""),  // 322
-    Draw(kDrawing, "DRAWLINE", "E22222", R(DRAWLINE), "", ""),  // 323
-    Draw(kDrawing, "DRAWKLINE", "E2222", R(DRAWKLINE), "", ""),  // 324
-    Draw(kDrawing, "DRAWNUMBER", "E2222", R(DRAWNUMBER), "", ""),  // 325
-    Draw(kDrawing, "DRAWNUMBER_FIX", "E20002", R(DRAWNUMBER_FIX), "", ""),  // 326
-    Draw(kDrawing, "DRAWTEXTEX", "E20001", R(DRAWTEXTEX), "", ""),  // 327
-    Draw(kDrawing, "DRAWTEXT", "E221", R(DRAWTEXT), "", ""),  // 328
-    Draw(kDrawing, "DRAWTEXT_FIX", "E20001", R(DRAWTEXT_FIX), "", ""),  // 329
-    Draw(kDrawing, "DRAWBMP", "E221", R(DRAWBMP), "", ""),  // 330
-    Draw(kDrawing, "DRAWBAND", "E2020", R(DRAWBAND), "", ""),  // 331
-    Draw(kDrawing, "DRAWICON", "E2222", R(DRAWICON), "", "", 3, 4),  // 332
-    Draw(kDrawing, "DRAWTEXTABS", "E201", R(DRAWTEXTABS), "", ""),  // 333
-    Draw(kDrawing, "DRAWTEXTREL", "E201", R(DRAWTEXTREL), "", ""),  // 334
-    Draw(kDrawing, "FILLRGN", "E22202020202020202020", R(FILLRGN), "", "", 2, 32),  // 335
-    Draw(kDrawing, "FLOATRGN", "E22202020202020202020", R(FILLRGN), "", "", 2, 32),  // 336
-    Draw(kDrawing, "FILLBACK", "E22211", R(FILLBACK), "", ""),  // 337
-    Draw(kDrawing, "FILLALLBACK", "E222", R(FILLALLBACK), "", ""),  // 338
-    Draw(kDrawing, "PARTLINE", "E2222222222222222", R(PARTLINE), "", "", 1, 31),  // 339
-    Draw(kDrawing, "DRAWGBK", "E222212", R(DRAWGBK), "", ""),  // 340
-    Draw(kDrawing, "DRAWSL", "E22222", R(DRAWSL), "", ""),  // 341
-    Row(0, kDrawing, "RGB", "0000", R(RGB), "", ""),  // 342
-    Draw(kDrawing, "STICKLINE", "E22222", R(STICKLINE), "", ""),  // 343
-    Draw(kDrawing, "STICKLINE3D", "E22222", R(STICKLINE3D), "", ""),  // 344
-    Draw(kDrawing, "STICKLINE3DEX", "E222221", R(STICKLINE3DEX), "", ""),  // 345
-    Draw(kDrawing, "DRAWOX", "E2222", R(DRAWOX), "", ""),  // 346
-    Draw(kDrawing, "STRIP", "E200", R(STRIP), "", ""),  // 347
-    Draw(kDrawing, "DRAWRECTREL", "E20000", R(DRAWRECTREL), "", ""),  // 348
+    Draw(kDrawing, "PLOYLINE", "E22", R(PLOYLINE), "画折线",
+        "在条件COND成立的K线上,以价格PRICE为顶点依次连成折线。\r\n"
+        "用法:\r\n"
+        "PLOYLINE(COND,PRICE)\r\n"
+        "例如:PLOYLINE(HIGH>=HHV(HIGH,20),HIGH)表示在创20周期新高的点之间画折线"),  // 321
+    Draw(kDrawing, "POLYLINE", "E22", R(PLOYLINE), "画折线",
+        "在条件COND成立的K线上,以价格PRICE为顶点依次连成折线,与PLOYLINE相同。\r\n"
+        "用法:\r\n"
+        "POLYLINE(COND,PRICE)\r\n"
+        "例如:POLYLINE(LOW<=LLV(LOW,20),LOW)表示在创20周期新低的点之间画折线"),  // 322
+    Draw(kDrawing, "DRAWLINE", "E22222", R(DRAWLINE), "画直线",
+        "在条件COND1成立的位置(价格PRICE1)与其后条件COND2成立的位置(价格PRICE2)之间画直线,"
+        "EXPAND为延长方式,0表示不延长。\r\n"
+        "用法:\r\n"
+        "DRAWLINE(COND1,PRICE1,COND2,PRICE2,EXPAND)\r\n"
+        "例如:DRAWLINE(HIGH>=HHV(HIGH,20),HIGH,LOW<=LLV(LOW,20),LOW,0)"
+        "表示从20周期高点向其后的20周期低点画线"),  // 323
+    Draw(kDrawing, "DRAWKLINE", "E2222", R(DRAWKLINE), "画K线",
+        "以HIGH、OPEN、LOW、CLOSE分别为最高价、开盘价、最低价、收盘价画K线。\r\n"
+        "用法:\r\n"
+        "DRAWKLINE(HIGH,OPEN,LOW,CLOSE)\r\n"
+        "例如:DRAWKLINE(INDEXH,INDEXO,INDEXL,INDEXC)表示画出大盘指数的K线"),  // 324
+    Draw(kDrawing, "DRAWNUMBER", "E2222", R(DRAWNUMBER), "画数字",
+        "在条件COND成立的K线上,于价格PRICE处显示数值NUMBER,PRECISION为小数位数。\r\n"
+        "用法:\r\n"
+        "DRAWNUMBER(COND,PRICE,NUMBER,PRECISION)\r\n"
+        "例如:DRAWNUMBER(ISLASTBAR,CLOSE,CLOSE,2)表示在最后一根K线上显示收盘价"),  // 325
+    Draw(kDrawing, "DRAWNUMBER_FIX", "E20002", R(DRAWNUMBER_FIX), "固定位置画数字",
+        "条件COND成立时,在窗口中坐标X、Y处显示数值NUMBER,TYPE为坐标的定位方式。\r\n"
+        "用法:\r\n"
+        "DRAWNUMBER_FIX(COND,X,Y,TYPE,NUMBER)\r\n"
+        "例如:DRAWNUMBER_FIX(ISLASTBAR,0.5,0.5,0,CLOSE)表示在窗口中显示最新收盘价"),  // 326
+    Draw(kDrawing, "DRAWTEXTEX", "E20001", R(DRAWTEXTEX), "扩展文字标注",
+        "条件COND成立时,按定位方式TYPE在坐标X、Y处显示文字TEXT。\r\n"
+        "用法:\r\n"
+        "DRAWTEXTEX(COND,TYPE,X,Y,TEXT)\r\n"
+        "例如:DRAWTEXTEX(ISLASTBAR,0,0.5,0.5,'最新')表示在窗口中标注文字"),  // 327
+    Draw(kDrawing, "DRAWTEXT", "E221", R(DRAWTEXT), "显示文字",
+        "在条件COND成立的K线上,于价格PRICE处显示文字TEXT。\r\n"
+        "用法:\r\n"
+        "DRAWTEXT(COND,PRICE,TEXT)\r\n"
+        "例如:DRAWTEXT(CLOSE/OPEN>1.08,LOW,'大阳线')表示在大阳线的最低价处标注文字"),  // 328
+    Draw(kDrawing, "DRAWTEXT_FIX", "E20001", R(DRAWTEXT_FIX), "固定位置显示文字",
+        "条件COND成立时,在窗口中坐标X、Y处显示文字TEXT,TYPE为坐标的定位方式。\r\n"
+        "用法:\r\n"
+        "DRAWTEXT_FIX(COND,X,Y,TYPE,TEXT)\r\n"
+        "例如:DRAWTEXT_FIX(ISLASTBAR,0.5,0.5,0,STKNAME)表示在窗口中显示品种名称"),  // 329
+    Draw(kDrawing, "DRAWBMP", "E221", R(DRAWBMP), "画位图",
+        "在条件COND成立的K线上,于价格PRICE处画出图片文件BMPFILE。\r\n"
+        "用法:\r\n"
+        "DRAWBMP(COND,PRICE,BMPFILE)\r\n"
+        "例如:DRAWBMP(CROSS(C,MA(C,5)),LOW,'up.bmp')表示在上穿处显示图片"),  // 330
+    Draw(kDrawing, "DRAWBAND", "E2020", R(DRAWBAND), "画带状区域",
+        "在VAR1与VAR2两条线之间填充颜色:VAR1在上方时用COLOR1,VAR2在上方时用COLOR2。\r\n"
+        "用法:\r\n"
+        "DRAWBAND(VAR1,COLOR1,VAR2,COLOR2)\r\n"
+        "例如:DRAWBAND(MA(C,5),RGB(255,0,0),MA(C,10),RGB(0,255,0))"
+        "表示在两条均线之间填色"),  // 331
+    Draw(kDrawing, "DRAWICON", "E2222", R(DRAWICON), "画图标",
+        "在条件COND成立的K线上,于价格PRICE处画出编号为TYPE的图标;"
+        "第四个参数POS可省略,为图标的位置方式。\r\n"
+        "用法:\r\n"
+        "DRAWICON(COND,PRICE,TYPE)或DRAWICON(COND,PRICE,TYPE,POS)\r\n"
+        "例如:DRAWICON(CROSS(C,MA(C,5)),LOW,1)表示在上穿处画出1号图标", 3, 4),  // 332
+    Draw(kDrawing, "DRAWTEXTABS", "E201", R(DRAWTEXTABS), "绝对位置显示文字",
+        "在窗口中坐标X、Y处(以窗口左上角为原点)显示文字TEXT;X、Y只取一个数值。\r\n"
+        "用法:\r\n"
+        "DRAWTEXTABS(X,Y,TEXT)\r\n"
+        "例如:DRAWTEXTABS(10,10,STKNAME)表示在窗口左上角附近显示品种名称"),  // 333
+    Draw(kDrawing, "DRAWTEXTREL", "E201", R(DRAWTEXTREL), "相对位置显示文字",
+        "在窗口中按相对坐标X、Y显示文字TEXT;X、Y只取一个数值。\r\n"
+        "用法:\r\n"
+        "DRAWTEXTREL(X,Y,TEXT)\r\n"
+        "例如:DRAWTEXTREL(500,500,'中部')表示在窗口中部显示文字"),  // 334
+    Draw(kDrawing, "FILLRGN", "E22202020202020202020", R(FILLRGN), "填充区域",
+        "在PRICE1与PRICE2两条线之间填充颜色:条件COND1成立的K线用COLOR1,"
+        "条件COND2成立的用COLOR2,依此类推,最多15组条件和颜色。\r\n"
+        "用法:\r\n"
+        "FILLRGN(PRICE1,PRICE2,COND1,COLOR1,COND2,COLOR2,...)\r\n"
+        "例如:FILLRGN(MA(C,5),MA(C,10),MA(C,5)>MA(C,10),RGB(255,0,0),MA(C,5)<=MA(C,"
+        "10),RGB(0,255,0))", 2, 32),  // 335
+    Draw(kDrawing, "FLOATRGN", "E22202020202020202020", R(FILLRGN), "浮动区域",
+        "以PRICE为基准、WIDTH为宽度画浮动区域:条件COND1成立的K线用COLOR1填充,"
+        "条件COND2成立的用COLOR2,依此类推,最多15组条件和颜色。\r\n"
+        "用法:\r\n"
+        "FLOATRGN(PRICE,WIDTH,COND1,COLOR1,COND2,COLOR2,...)\r\n"
+        "例如:FLOATRGN(MA(C,20),STD(C,20),C>MA(C,20),RGB(255,0,0))", 2, 32),  // 336
+    Draw(kDrawing, "FILLBACK", "E22211", R(FILLBACK), "填充背景",
+        "在条件COND1和COND2确定的区间填充背景,TYPE为填充方式,COLOR1、"
+        "COLOR2为以文字给出的颜色。\r\n"
+        "用法:\r\n"
+        "FILLBACK(COND1,COND2,TYPE,COLOR1,COLOR2)\r\n"
+        "例如:FILLBACK(CLOSE>MA(C,20),CLOSE<=MA(C,20),0,'RED','GREEN')"),  // 337
+    Draw(kDrawing, "FILLALLBACK", "E222", R(FILLALLBACK), "填充全部背景",
+        "按填充方式TYPE,以颜色COLOR1、COLOR2填充整个窗口的背景。\r\n"
+        "用法:\r\n"
+        "FILLALLBACK(TYPE,COLOR1,COLOR2)\r\n"
+        "例如:FILLALLBACK(0,RGB(0,0,0),RGB(0,0,128))"),  // 338
+    Draw(kDrawing, "PARTLINE", "E2222222222222222", R(PARTLINE), "分段着色线",
+        "画价格线PRICE,按条件分段着色:条件COND1成立的K线用COLOR1,条件COND2成立的用COLOR2,"
+        "依此类推,最多15组条件和颜色。\r\n"
+        "用法:\r\n"
+        "PARTLINE(PRICE,COND1,COLOR1,COND2,COLOR2,...)\r\n"
+        "例如:PARTLINE(CLOSE,CLOSE>OPEN,RGB(255,0,0),CLOSE<=OPEN,RGB(0,255,0))"
+        "表示阳线段画红色,其余画绿色", 1, 31),  // 339
+    Draw(kDrawing, "DRAWGBK", "E222212", R(DRAWGBK), "渐变背景",
+        "条件COND成立时以COLOR1到COLOR2的渐变色填充背景;"
+        "第四个参数为是否横向渐变,第五个参数为背景图片文件名,第六个参数为是否拉伸图片。\r\n"
+        "用法:\r\n"
+        "DRAWGBK(COND,COLOR1,COLOR2,HORIZ,IMAGE,STRETCH)\r\n"
+        "例如:DRAWGBK(C>MA(C,20),RGB(0,0,128),RGB(0,0,0),1,'',0)"),  // 340
+    Draw(kDrawing, "DRAWSL", "E22222", R(DRAWSL), "画斜线",
+        "条件COND成立时,从价格PRICE处画斜率为SLOPE的线段,LEN为长度,DIRECT为方向。\r\n"
+        "用法:\r\n"
+        "DRAWSL(COND,PRICE,SLOPE,LEN,DIRECT)\r\n"
+        "例如:DRAWSL(ISLASTBAR,CLOSE,SLOPE(CLOSE,10),10,0)"
+        "表示从最后一根K线画出回归斜率线"),  // 341
+    Row(0, kDrawing, "RGB", "0000", R(RGB), "颜色值",
+        "由红R、绿G、蓝B三个分量(0到255,就近取整)合成颜色值,红色在最高字节:"
+        "值=(R*256+G)*256+B。\r\n"
+        "用法:\r\n"
+        "RGB(R,G,B)\r\n"
+        "例如:RGB(255,0,0)表示红色,值为16711680"),  // 342
+    Draw(kDrawing, "STICKLINE", "E22222", R(STICKLINE), "画柱线",
+        "在条件COND成立的K线上,在价格PRICE1和PRICE2之间画柱线,WIDTH为宽度,"
+        "EMPTY为是否画空心柱。\r\n"
+        "用法:\r\n"
+        "STICKLINE(COND,PRICE1,PRICE2,WIDTH,EMPTY)\r\n"
+        "例如:STICKLINE(CLOSE>OPEN,CLOSE,OPEN,0.8,1)表示阳线画空心柱"),  // 343
+    Draw(kDrawing, "STICKLINE3D", "E22222", R(STICKLINE3D), "画立体柱线",
+        "在条件COND成立的K线上,在价格PRICE1和PRICE2之间画立体柱线,WIDTH为宽度,"
+        "EMPTY为是否画空心柱。\r\n"
+        "用法:\r\n"
+        "STICKLINE3D(COND,PRICE1,PRICE2,WIDTH,EMPTY)\r\n"
+        "例如:STICKLINE3D(CLOSE>OPEN,CLOSE,OPEN,0.8,0)表示阳线画立体实心柱"),  // 344
+    Draw(kDrawing, "STICKLINE3DEX", "E222221", R(STICKLINE3DEX), "画扩展立体柱线",
+        "在条件COND成立的K线上,在价格PRICE1和PRICE2之间画立体柱线,WIDTH为宽度,"
+        "EMPTY为是否画空心柱,COLOR为以文字给出的阴影颜色。\r\n"
+        "用法:\r\n"
+        "STICKLINE3DEX(COND,PRICE1,PRICE2,WIDTH,EMPTY,COLOR)\r\n"
+        "例如:STICKLINE3DEX(CLOSE>OPEN,CLOSE,OPEN,0.8,0,'RED')"),  // 345
+    Draw(kDrawing, "DRAWOX", "E2222", R(DRAWOX), "画圈叉标记",
+        "在条件COND成立的K线上,于价格PRICE处画标记,WIDTH为宽度,EMPTY为是否画空心标记。\r\n"
+        "用法:\r\n"
+        "DRAWOX(COND,PRICE,WIDTH,EMPTY)\r\n"
+        "例如:DRAWOX(CROSS(C,MA(C,5)),LOW,1,0)表示在上穿处画标记"),  // 346
+    Draw(kDrawing, "STRIP", "E200", R(STRIP), "渐变色带",
+        "以颜色RGB1到RGB2的渐变画色带,DIR为渐变方向;三个参数都只取一个数值。\r\n"
+        "用法:\r\n"
+        "STRIP(RGB1,RGB2,DIR)\r\n"
+        "例如:STRIP(RGB(255,0,0),RGB(0,0,255),0)"),  // 347
+    Draw(kDrawing, "DRAWRECTREL", "E20000", R(DRAWRECTREL), "相对位置画矩形",
+        "以窗口相对坐标(LEFT,TOP)和(RIGHT,BOTTOM)为对角画矩形,COLOR为颜色;"
+        "各参数都只取一个数值。\r\n"
+        "用法:\r\n"
+        "DRAWRECTREL(LEFT,TOP,RIGHT,BOTTOM,COLOR)\r\n"
+        "例如:DRAWRECTREL(0,0,500,500,RGB(0,0,128))表示在窗口左上部画矩形"),  // 348
     // kReference: 引用函数
-    Row(0, kReference, "NUMTOSTR", "120", R(NUMTOSTR), "", ""),  // 349
-    Row(0, kReference, "STRCAT", "111", R(STRCAT), "", ""),  // 350
-    Row(0, kReference, "CON2STR", "120", R(CON2STR), "", ""),  // 351
-    Row(2, kReference, "CURRENTDATE", "2", R(CURRENTDATE), "", ""),  // 352
+    Row(0, kReference, "NUMTOSTR", "120", R(NUMTOSTR), "数值转字符串",
+        "把数值N按M位小数转换为字符串;N为序列时取第一根K线的值。\r\n"
+        "用法:\r\n"
+        "NUMTOSTR(N,M)\r\n"
+        "例如:NUMTOSTR(0.12345,2)得到字符串'0.12'"),  // 349
+    Row(0, kReference, "STRCAT", "111", R(STRCAT), "字符串相加",
+        "把字符串A和B连接成一个字符串,结果最长255字节。\r\n"
+        "用法:\r\n"
+        "STRCAT(A,B)\r\n"
+        "例如:STRCAT(CODE,STKNAME)表示代码后接名称"),  // 350
+    Row(0, kReference, "CON2STR", "120", R(CON2STR), "常数转字符串",
+        "把X在最后一根K线上的值(无效值按0)按N位小数转换为字符串。\r\n"
+        "用法:\r\n"
+        "CON2STR(X,N)\r\n"
+        "例如:CON2STR(CLOSE,2)表示最新收盘价保留2位小数的字符串"),  // 351
+    Row(2, kReference, "CURRENTDATE", "2", R(CURRENTDATE), "K线日期",
+        "取得K线的日期,格式为YYYYMMDD(四位年份),例如20240115;本机日期请用MACHINEDATE。\r\n"
+        "用法:\r\n"
+        "CURRENTDATE\r\n"
+        "例如:CURRENTDATE>=20240101表示2024年以来的K线"),  // 352
     // kLogic: 逻辑函数
-    Row(0, kLogic, "ANY", "220", R(EXIST), "", ""),  // 353
+    Row(0, kLogic, "ANY", "220", R(EXIST), "存在",
+        "当前K线之前的N个周期内(不含当前K线)X曾经成立(非0的有效值)时返回1,否则返回0。"
+        "与EXIST相同。\r\n"
+        "用法:\r\n"
+        "ANY(X,N)\r\n"
+        "例如:ANY(CLOSE>OPEN,5)表示前5个周期内出现过阳线"),  // 353
     // kGeometry: 几何函数
-    Row(0, kGeometry, "HhvEx", "2202", R(HhvEx), "", ""),  // 354
-    Row(0, kGeometry, "LLVEx", "2202", R(LLVEx), "", ""),  // 355
+    Row(0, kGeometry, "HhvEx", "2202", R(HhvEx), "条件最高值",
+        "求最近N个周期(含当前)内X的最高值,只在条件C大于0的K线上给出,其余K线为0;"
+        "N为0时从X的第一个有效值起计算。\r\n"
+        "用法:\r\n"
+        "HhvEx(X,N,C)\r\n"
+        "例如:HhvEx(HIGH,20,ISUP)表示阳线上给出20周期内的最高价"),  // 354
+    Row(0, kGeometry, "LLVEx", "2202", R(LLVEx), "条件最低值",
+        "求最近N个周期(含当前)内X的最低值,只在条件C大于0的K线上给出,其余K线为0;"
+        "N为0时从X的第一个有效值起计算。\r\n"
+        "用法:\r\n"
+        "LLVEx(X,N,C)\r\n"
+        "例如:LLVEx(LOW,20,ISDOWN)表示阴线上给出20周期内的最低价"),  // 355
     // kDrawing: 画图函数
-    Draw(kDrawing, "EXPLAIN", "E21", R(EXPLAIN), "", ""),  // 356
-    Draw(kDrawing, "EXPLAINEX", "E21222", R(EXPLAINEX), "", ""),  // 357
-    Draw(kDrawing, "EXPLAINICON", "E22", R(EXPLAINICON), "", ""),  // 358
+    Draw(kDrawing, "EXPLAIN", "E21", R(EXPLAIN), "解释文字",
+        "条件COND成立时,在指标的说明(解释)中显示文字TEXT。\r\n"
+        "用法:\r\n"
+        "EXPLAIN(COND,TEXT)\r\n"
+        "例如:EXPLAIN(CROSS(C,MA(C,5)),'收盘价上穿5周期均线')"),  // 356
+    Draw(kDrawing, "EXPLAINEX", "E21222", R(EXPLAINEX), "扩展解释文字",
+        "条件COND成立时,在指标的说明(解释)中显示文字TEXT和数值NUM,PRECISION为小数位数,"
+        "SKIPLINES为之前空出的行数。\r\n"
+        "用法:\r\n"
+        "EXPLAINEX(COND,TEXT,NUM,PRECISION,SKIPLINES)\r\n"
+        "例如:EXPLAINEX(ISLASTBAR,'收盘价:',CLOSE,2,0)"),  // 357
+    Draw(kDrawing, "EXPLAINICON", "E22", R(EXPLAINICON), "解释图标",
+        "条件COND成立时,在指标的说明(解释)中显示编号为TYPE的图标。\r\n"
+        "用法:\r\n"
+        "EXPLAINICON(COND,TYPE)\r\n"
+        "例如:EXPLAINICON(CROSS(C,MA(C,5)),1)"),  // 358
     Terminator(),
 };
 
