@@ -146,6 +146,21 @@ TEST(Registration, RowsShareRoutinesExactlyAsListed) {
   }
 }
 
+TEST(Registration, EveryRowDescribesItself) {
+  for (const auto& row : Lib().Rows()) {
+    SCOPED_TRACE("row " + std::to_string(row.index) + " " + row.name);
+    EXPECT_FALSE(row.shortDesc.empty());
+    const bool noHelp = row.index == 51 || (row.index >= 54 && row.index <= 60);
+    EXPECT_EQ(row.help.empty(), noHelp);
+    if (noHelp) continue;
+    EXPECT_NE(row.help.find("\r\n用法:\r\n"), std::string::npos);
+    // Lines end with CR LF: no LF without its CR, no CR without its LF.
+    for (size_t at = 0; (at = row.help.find_first_of("\r\n", at)) != std::string::npos; at += 2) {
+      ASSERT_EQ(row.help.compare(at, 2, "\r\n"), 0) << "at byte " << at;
+    }
+  }
+}
+
 TEST(Registration, NamedRowsArriveAsTheHostExpects) {
   auto& lib = Lib();
   const auto& winner = lib.Find("WINNER");
