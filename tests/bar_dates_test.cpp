@@ -20,6 +20,7 @@ struct Zone {
   const char* name;
   long januaryOffset;  // seconds east of UTC on 1 January 2024
 };
+void PrintTo(const Zone& z, std::ostream* os) { *os << z.name; }
 const Zone kZones[] = {{"Asia/Shanghai", 8 * 3600}, {"Europe/Berlin", 3600}};
 
 class InZone : public ::testing::TestWithParam<Zone> {
