@@ -108,7 +108,7 @@ TEST_P(InZone, WeekdayAndWeekOfYearOverYears1To9999) {
   using namespace std::chrono;
   std::vector<int64_t> times;
   std::vector<double> weekdays, weeks;
-  const sys_days first = sys_days{year{1} / January / 1}, last = sys_days{year{9999} / December / 31};
+  const sys_days first{year{1} / January / 1}, last{year{9999} / December / 31};
   for (sys_days d = first; d <= last; d += days{89}) {
     const year_month_day ymd{d};
     const int64_t yyyymmdd = int64_t{int(ymd.year())} * 10000 + unsigned(ymd.month()) * 100 +

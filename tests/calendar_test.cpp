@@ -227,9 +227,12 @@ TEST_P(InZone, DaysToTheLastBar) {
   EXPECT_TRUE(SeriesMatch(Field("DAYSTOTODAY", k), {4, 3, 2, 1, 0}));
   // Dates before 1970 and after 2038, a later bar than the last, and an hour that would roll
   // over: only the date counts.
-  k.SetBars({host::MakeBar(19000101000000000, 1, 1, 1, 1), host::MakeBar(19691231150000000, 1, 1, 1, 1),
-             host::MakeBar(21000101000000000, 1, 1, 1, 1), host::MakeBar(20240114250000000, 1, 1, 1, 1),
-             host::MakeBar(20240115093000000, 1, 1, 1, 1)});
+  std::vector<BarRecord> bars;
+  for (int64_t t : {19000101000000000, 19691231150000000, 21000101000000000, 20240114250000000,
+                    20240115093000000}) {
+    bars.push_back(host::MakeBar(t, 1, 1, 1, 1));
+  }
+  k.SetBars(bars);
   const double last = double(Days(2024, 1, 15));
   EXPECT_TRUE(SeriesMatch(Field("DAYSTOTODAY", k),
                           {last - Days(1900, 1, 1), last - Days(1969, 12, 31),

@@ -114,8 +114,8 @@ int64_t IntradayKey(const SessionTable& sessions, int64_t dateTime, int16_t peri
 
 SessionTable SessionsOf(const CalcKernel* kernel) {
   SessionTable s;
-  std::memcpy(s.data(), reinterpret_cast<const uint8_t*>(kernel) + offsetof(CalcKernel, sessionMinutes),
-              sizeof(s));
+  const auto* record = reinterpret_cast<const uint8_t*>(kernel);
+  std::memcpy(s.data(), record + offsetof(CalcKernel, sessionMinutes), sizeof(s));
   return s;
 }
 
