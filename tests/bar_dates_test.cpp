@@ -61,10 +61,12 @@ std::vector<double> Field(const std::string& name, host::Kernel& k) {
 }
 
 // Mondays, Sundays and Saturdays around year starts, dates before 1970 and after 2038, a year's
-// last day and an hour of 25 that rolls over into the next day.
+// last day, an hour of 25 that rolls over into the next day, and a summer evening that stays on
+// its own day even where daylight saving is in force.
 const std::vector<int64_t> kMixed = {
     20240115093500000, 20230101000000000, 20220101120000000, 20050102000000000,
-    19000101000000000, 21000101000000000, 20241231235959999, 20240115250000000};
+    19000101000000000, 21000101000000000, 20241231235959999, 20240115250000000,
+    20240715233000000};
 
 struct FieldCase {
   const char* row;
@@ -75,20 +77,21 @@ struct FieldCase {
 
 TEST_P(InZone, BarFields) {
   const FieldCase cases[] = {
-      {"YEAR", Mode::Whole, 5, {U, U, U, U, U, 2100, 2024, 2024}},
-      {"YEAR", Mode::Single, 5, {U, U, U, U, U, 2100, 2024, 2024}},
-      {"YEAR", Mode::Whole, -3, {2024, 2023, 2022, 2005, 1900, 2100, 2024, 2024}},
-      {"MONTH", Mode::Single, 5, {1, 1, 1, 1, 1, 1, 12, 1}},
-      {"DAY", Mode::Whole, 0, {15, 1, 1, 2, 1, 1, 31, 15}},
-      {"HOUR", Mode::Whole, 0, {9, 0, 12, 0, 0, 0, 23, 25}},
-      {"MINUTE", Mode::Whole, 0, {35, 0, 0, 0, 0, 0, 59, 0}},
-      {"TIME", Mode::Single, 3, {93500, 0, 120000, 0, 0, 0, 235959, 250000}},
-      {"CURRENTTIME", Mode::Whole, 0, {93500, 0, 120000, 0, 0, 0, 235959, 250000}},
-      {"TIME2", Mode::Whole, 0, {93500, 0, 120000, 0, 0, 0, 235959, 250000}},
+      {"YEAR", Mode::Whole, 5, {U, U, U, U, U, 2100, 2024, 2024, 2024}},
+      {"YEAR", Mode::Single, 5, {U, U, U, U, U, 2100, 2024, 2024, 2024}},
+      {"YEAR", Mode::Whole, -3, {2024, 2023, 2022, 2005, 1900, 2100, 2024, 2024, 2024}},
+      {"MONTH", Mode::Single, 5, {1, 1, 1, 1, 1, 1, 12, 1, 7}},
+      {"DAY", Mode::Whole, 0, {15, 1, 1, 2, 1, 1, 31, 15, 15}},
+      {"HOUR", Mode::Whole, 0, {9, 0, 12, 0, 0, 0, 23, 25, 23}},
+      {"MINUTE", Mode::Whole, 0, {35, 0, 0, 0, 0, 0, 59, 0, 30}},
+      {"TIME", Mode::Single, 3, {93500, 0, 120000, 0, 0, 0, 235959, 250000, 233000}},
+      {"CURRENTTIME", Mode::Whole, 0, {93500, 0, 120000, 0, 0, 0, 235959, 250000, 233000}},
+      {"TIME2", Mode::Whole, 0, {93500, 0, 120000, 0, 0, 0, 235959, 250000, 233000}},
       {"CURRENTDATE", Mode::Single, 7,
-       {20240115, 20230101, 20220101, 20050102, 19000101, 21000101, 20241231, 20240115}},
-      {"WEEKDAY", Mode::Whole, 0, {1, 0, 6, 0, 1, 5, 2, 2}},
-      {"WEEKOFYEAR", Mode::Single, 0, {2, 1, 0, 1, 0, 0, 52, 2}},
+       {20240115, 20230101, 20220101, 20050102, 19000101, 21000101, 20241231, 20240115,
+        20240715}},
+      {"WEEKDAY", Mode::Whole, 0, {1, 0, 6, 0, 1, 5, 2, 2, 1}},
+      {"WEEKOFYEAR", Mode::Single, 0, {2, 1, 0, 1, 0, 0, 52, 2, 28}},
   };
   host::Kernel k(BarsAt(kMixed));
   for (const FieldCase& c : cases) {
