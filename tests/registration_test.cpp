@@ -215,6 +215,30 @@ TEST(Registration, RegisteringAgainHandsOverEveryRowOnceMore) {
   EXPECT_EQ(lib.Rows().front().routine, firstRoutine);
 }
 
+TEST(Registration, TheCallbackIsStoredEvenWithoutARegistrationFunction) {
+  auto& lib = Lib();
+  const host::Row fromOpen = lib.Find("FROMOPEN");  // a routine that asks the host
+  int asked = 0;
+  lib.SetHandler([&](host::Request& r) {
+    if (r.request == 130) ++asked;
+    return 0;
+  });
+  host::Kernel k;
+  MakeKernel(k, 2, Mode::Whole);
+
+  lib.Register(false, true);
+  CallChecked(fromOpen, k, {});
+  EXPECT_EQ(asked, 1);
+
+  lib.Register(false, false);  // a null callback: routines that would ask write nothing
+  EXPECT_TRUE(SeriesMatch(CallChecked(fromOpen, k, {}).out, {U, U}));
+  EXPECT_EQ(asked, 1);
+
+  lib.SetHandler(nullptr);
+  lib.Register();
+  EXPECT_EQ(lib.Rows().size(), 359u);
+}
+
 // The defined, global symbols of the library's dynamic symbol table.
 std::set<std::string> ExportedSymbols(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
