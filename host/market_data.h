@@ -15,8 +15,11 @@
 // chart period. It is a K-line request when it carries an extra pointer (markets 0 and 1 always
 // pass one), or when the named instrument has period-21 bars scripted and no minute averages;
 // otherwise it is the minute-average request. Every other code in the period table (0-11, 100) is
-// a K-line request. A K-line answer uses the bars scripted for that period code; the host trusts
-// the code, so a kernel whose period names a data request gets that request's answer.
+// a K-line request. So a script that gives an instrument period-21 bars must also give it minute
+// averages if the minute-average request is made for it: bars (88 bytes each) would not fit the
+// minute-average area (56-byte records). A K-line answer uses the bars scripted for that period
+// code; the host trusts the code, so a kernel whose period names a data request gets that
+// request's answer.
 //
 // Misbehaviour on demand: a fault set for a request code changes how every request with that
 // code is answered (on either callback); a kernel-callback fault applies to kernelCallback calls

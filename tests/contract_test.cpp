@@ -177,7 +177,8 @@ struct Case {
   }
 };
 
-Case MakeCase(uint64_t seed, int32_t barCount, bool whole) {
+// `variant` cycles the current bar and the period, so every run covers each of them.
+Case MakeCase(uint64_t seed, int32_t barCount, bool whole, size_t variant) {
   Rng rng(seed * 7919 + static_cast<uint64_t>(barCount) * 31 + (whole ? 1 : 0));
   Case c;
   c.seed = seed;
@@ -185,8 +186,8 @@ Case MakeCase(uint64_t seed, int32_t barCount, bool whole) {
   c.whole = whole;
   const int32_t n = std::max(barCount, 0);
   const int32_t indices[] = {0, n - 1, n / 2, -5, n, n + 10, kIntMax, kIntMin};
-  c.currentIndex = rng.Pick(indices);
-  c.period = rng.Pick(kPeriods);
+  c.currentIndex = indices[variant / 2 % std::size(indices)];  // both modes see every value
+  c.period = kPeriods[variant % std::size(kPeriods)];
   c.market = rng.Pick(kMarkets);
   c.code = rng.Pick(Codes());
   c.faults = rng.Chance(0.4);
@@ -321,6 +322,14 @@ void Populate(host::MarketData& data, Rng& rng, const Case& c,
       auto& list = s.blockLists[request];
       list.resize(rng.Pick(sizes));
       for (std::string& name : list) name = RandomName(rng, 88);
+    }
+  }
+  // The minute-average request names the kernel's own instrument without an extra pointer; with
+  // period-21 bars and no minute averages the host would answer it with bars, which do not fit.
+  if (const host::Instrument* own = data.Find(c.market, c.code); own != nullptr) {
+    const auto bars = own->bars.find(kPeriodRealTime);
+    if (bars != own->bars.end() && !bars->second.empty() && own->minuteAverages.empty()) {
+      data.At(c.market, c.code).minuteAverages = {pool(), pool(), pool()};
     }
   }
   for (const char* block : {"银行", "ST", "", "A"}) {
@@ -549,7 +558,8 @@ TEST(Contract, WithNoBarsNothingIsReadOrWritten) {
   uint64_t seed = 1;
   for (int32_t barCount : {0, -1, kIntMin}) {
     for (bool whole : {true, false}) {
-      Case c = MakeCase(seed++, barCount, whole);
+      Case c = MakeCase(seed, barCount, whole, seed);
+      ++seed;
       c.hostileTimes = false;
       RunCase(c, true, failures);
     }
@@ -560,9 +570,12 @@ TEST(Contract, HostileInputsStayInsideTheirAreas) {
   InstallCrashReport();
   ASSERT_EQ(Lib().Rows().size(), 359u);
   Failures failures;
+  size_t variant = 0;
   for (uint64_t seed : {11, 12, 13}) {
     for (int32_t barCount : {1, 2, 3, 7, 50, 300}) {
-      for (bool whole : {true, false}) RunCase(MakeCase(seed, barCount, whole), false, failures);
+      for (bool whole : {true, false}) {
+        RunCase(MakeCase(seed, barCount, whole, variant++), false, failures);
+      }
     }
   }
 }
