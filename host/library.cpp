@@ -103,8 +103,10 @@ int Library::Notify(CalcKernel* kernel, int32_t event, int64_t a, int64_t b) {
 }
 
 int32_t Library::Answer(Request& request) {
-  const int32_t result = customHandler ? customHandler(request) : data.Answer(request);
   LoggedRequest entry;
+  // The extra data is copied before answering, as the library handed it over.
+  data.Describe(request, entry);
+  const int32_t result = customHandler ? customHandler(request) : data.Answer(request);
   entry.code = request.code;
   entry.market = request.market;
   entry.request = request.request;

@@ -3,7 +3,8 @@
 //
 // The library's callbacks carry no user data, so the host keeps one process-wide pointer to the
 // Library that registered last (the active host); the C trampolines forward every request to it.
-// One Library is active at a time; constructing a second one makes it the active host.
+// One Library is active at a time; constructing a second one makes it the active host. The
+// active host answers from its own market-data model (Data()) or from the handler a test set.
 #pragma once
 
 #include <array>
@@ -62,6 +63,7 @@ class Library {
   NotifyFn RawNotify() const { return notify; }
 
   MarketData& Data() { return data; }
+  // Every request in order, with what the host took it to be (kind, area size, extra data).
   RequestLog& Log() { return log; }
   // Replaces the market-data model for every request until reset with nullptr.
   void SetHandler(std::function<int32_t(Request&)> handler) { customHandler = std::move(handler); }
