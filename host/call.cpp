@@ -89,8 +89,11 @@ ArgBuffer MakeArg(char code, const Arg& arg, size_t n) {
 
 CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args, double fill) {
   const size_t n = kernel.BarCount() > 0 ? static_cast<size_t>(kernel.BarCount()) : 0;
-  const std::string codes =
+  std::string codes =
       row.ArgumentArrayShape() ? row.argCodes : row.signature.substr(row.signature.empty() ? 0 : 1);
+  // Rows with a variable number of arguments may copy up to maxArgs items: the arrays are that
+  // long, and arguments beyond the listed codes arrive as series.
+  if (row.ArgumentArrayShape() && row.maxArgs > codes.size()) codes.resize(row.maxArgs, '2');
   const auto kernelBefore = kernel.Snapshot();
   const std::vector<BarRecord> barsBefore = kernel.Bars();
 
