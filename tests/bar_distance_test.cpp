@@ -96,7 +96,7 @@ TEST(BarDistance, NoBarsNothingWritten) {
     for (Mode mode : {W, B}) {
       SCOPED_TRACE(name);
       host::Kernel k;
-      MakeKernel(k, 0, mode);
+      MakeKernel(k, 4, mode).SetBarCount(0);  // bars exist, but none is counted
       EXPECT_TRUE(CallChecked(Lib().Find(name), k, {S({}), Num(3)}).out.empty());
     }
   }

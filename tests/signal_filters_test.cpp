@@ -122,7 +122,7 @@ TEST(SignalFilters, NoBarsNothingWritten) {
        {"FILTER", "FILTERX", "TFILTER", "BARSCOUNTONEDAY", "BARSPOSONEDAY", "RANGE"}) {
     SCOPED_TRACE(name);
     host::Kernel k;
-    MakeKernel(k, 0, W);
+    MakeKernel(k, 4, W).SetBarCount(0);  // bars exist, but none is counted
     EXPECT_TRUE(CallRow(name, k, {S({}), S({}), Num(0)}).empty());
   }
 }

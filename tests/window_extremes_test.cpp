@@ -22,10 +22,12 @@ const host::Row& RowOf(const char* name, const char* signature) {
   return *signature ? Lib().Find(name, signature) : Lib().Find(name);
 }
 
+// A kernel of n bars; with n = 0 the bars exist but none is counted.
 std::vector<double> CallRow(const host::Row& row, size_t n, Mode mode, int current,
-                        const std::vector<Arg>& args) {
+                            const std::vector<Arg>& args) {
   host::Kernel k;
-  MakeKernel(k, n, mode, current);
+  MakeKernel(k, std::max<size_t>(n, 1), mode, current);
+  if (n == 0) k.SetBarCount(0);
   return CallChecked(row, k, args).out;
 }
 
