@@ -73,8 +73,7 @@ void BM_HhvLongAfterShortFirst(benchmark::State& state) {
 }
 void BM_Hhvbars(benchmark::State& state) {
   Fixture& f = Fixture::Get(kBars);
-  RunRow(state, "HHVBARS",
-         {f.close.data(), f.Number(static_cast<double>(state.range(0))).data()});
+  RunRow(state, "HHVBARS", {f.close.data(), f.Number(static_cast<double>(state.range(0))).data()});
 }
 void BM_HhvbarsRising(benchmark::State& state) {
   Fixture& f = Fixture::Get(kBars);

@@ -91,8 +91,8 @@ TEST(BarDistance, BarsSinceTheFirstHoldingBarOfAWindow) {
 }
 
 TEST(BarDistance, NoBarsNothingWritten) {
-  for (const char* name : {"BARSCOUNT", "TOTALBARSCOUNT", "BARSLAST", "BARSLASTCOUNT",
-                           "BARSSINCE", "BARSSINCEN"}) {
+  for (const char* name :
+       {"BARSCOUNT", "TOTALBARSCOUNT", "BARSLAST", "BARSLASTCOUNT", "BARSSINCE", "BARSSINCEN"}) {
     for (Mode mode : {W, B}) {
       SCOPED_TRACE(name);
       host::Kernel k;

@@ -69,8 +69,11 @@ TEST(SignalFilters, PairOpensAndCloses) {
 
 TEST(SignalFilters, OpenInterval) {
   RunCases({
-      {"RANGE", {S({5, 6, 10, 7, N, 7, Inf}), S({5, 5, 5, N, 5, 5, 5}), S({10, 10, 10, 9, 9, 7, Inf})},
-       W, 0, {0, 1, 0, U, U, 0, 0}},
+      {"RANGE",
+       {S({5, 6, 10, 7, N, 7, Inf}), S({5, 5, 5, N, 5, 5, 5}), S({10, 10, 10, 9, 9, 7, Inf})},
+       W,
+       0,
+       {0, 1, 0, U, U, 0, 0}},
       {"RANGE", {S({6, 6, 6}), Num(5), Num(7)}, B, 1, {U, 1, U}},
       {"RANGE", {S({6, 6, 6}), Num(5), Num(7)}, B, 3, {U, U, U}},
   });

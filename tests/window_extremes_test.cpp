@@ -34,9 +34,9 @@ std::vector<double> CallRow(const host::Row& row, size_t n, Mode mode, int curre
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.signature + " at " + std::to_string(c.current));
-    EXPECT_TRUE(SeriesMatch(CallRow(RowOf(c.name, c.signature), c.expected.size(), c.mode, c.current,
-                                c.args),
-                            c.expected));
+    EXPECT_TRUE(SeriesMatch(
+        CallRow(RowOf(c.name, c.signature), c.expected.size(), c.mode, c.current, c.args),
+        c.expected));
   }
 }
 
@@ -217,9 +217,7 @@ std::vector<int> Block(const std::vector<double>& x, int s0, const std::vector<i
   std::vector<int> V(n, -1), result(n, -1);
   if (s0 >= n) return result;
   const int64_t P = c[s0];
-  auto takes = [&](int a, int b) {
-    return o.better(x[a], x[b]) || (o.takesEqual && x[a] == x[b]);
-  };
+  auto takes = [&](int a, int b) { return o.better(x[a], x[b]) || (o.takesEqual && x[a] == x[b]); };
   int M = s0;
   for (int k = s0; k < n; ++k) {
     if (k - M == P) {
@@ -363,19 +361,19 @@ struct RandomSeries {
   }
   // Few distinct values, so ties are common; signed zeros make a tie's winner visible.
   std::vector<double> Values(int n) {
-    static const std::vector<double> pool{1, 2, 3, 2.5, 0.0, -0.0, -0.0, 0.0, InvalidValue, Inf,
-                                          -Inf, 1e300, -1, 2, 1};
+    static const std::vector<double> pool{1,   2,    3,     2.5, 0.0, -0.0, -0.0, 0.0, InvalidValue,
+                                          Inf, -Inf, 1e300, -1,  2,   1};
     std::vector<double> v(n);
     for (double& e : v) e = Pick(pool);
     if (n > 0 && rng() % 4 == 0) v[0] = InvalidValue;
     return v;
   }
   std::vector<double> Periods(int n) {
-    static const std::vector<double> constants{0,   0.4, 0.5, 0.6, 1,    2,     3,       5,
-                                               7,   -3,  N,   Inf, 1e10, 0.9,   2147483648.0,
-                                               40, 4294967298.0, 2.5, 13};
-    static const std::vector<double> perBar{1, 2, 3, 4, 5, 6, 8, 11, 0, -1, N, 0.6, 1.5, 100,
-                                            1e12, 2.5, 17, 30};
+    static const std::vector<double> constants{
+        0,   0.4,          0.5, 0.6,          1,   2, 3, 5, 7, -3, N, Inf, 1e10,
+        0.9, 2147483648.0, 40,  4294967298.0, 2.5, 13};
+    static const std::vector<double> perBar{1,  2, 3,   4,   5,   6,    8,   11, 0,
+                                            -1, N, 0.6, 1.5, 100, 1e12, 2.5, 17, 30};
     if (rng() % 3 == 0) return std::vector<double>(n, Pick(constants));
     std::vector<double> v(n);
     for (double& e : v) e = Pick(perBar);
@@ -408,19 +406,23 @@ TEST(WindowExtremes, MatchThePlainScansOnRandomSeries) {
       std::vector<Arg> args{S(x), S(period)};
       if (e.conditional) args.push_back(S(cond));
       const auto* c = e.conditional ? &cond : nullptr;
-      EXPECT_TRUE(SameSeries(CallRow(row, n, W, 0, args),
-                             plain::WholeExtreme(x, period, c, e.order, e.conversion,
-                                                 e.needsValidPeriod, false)));
-      EXPECT_TRUE(SameSeries(CallRow(row, n, B, t, args), plain::BarExtreme(x, period, c, e.order, t)));
+      EXPECT_TRUE(SameSeries(
+          CallRow(row, n, W, 0, args),
+          plain::WholeExtreme(x, period, c, e.order, e.conversion, e.needsValidPeriod, false)));
+      EXPECT_TRUE(
+          SameSeries(CallRow(row, n, B, t, args), plain::BarExtreme(x, period, c, e.order, t)));
     }
     const auto allBars = plain::WholeExtreme(x, period, nullptr, plain::kLow,
                                              plain::Conversion::AllBars, false, true);
-    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLVBARS", "220"), n, W, 0, {S(x), S(period)}), allBars));
+    EXPECT_TRUE(
+        SameSeries(CallRow(Lib().Find("LLVBARS", "220"), n, W, 0, {S(x), S(period)}), allBars));
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLVBARS", "22"), n, W, 0, {S(x)}), allBars));
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HHVBARS"), n, W, 0, {S(x), S(period)}),
                            plain::Hhvbars(x, period)));
-    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("TOPRANGE"), n, W, 0, {S(x)}), plain::Range(x, plain::kHigh)));
-    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LOWRANGE"), n, B, t, {S(x)}), plain::Range(x, plain::kLow)));
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("TOPRANGE"), n, W, 0, {S(x)}),
+                           plain::Range(x, plain::kHigh)));
+    EXPECT_TRUE(
+        SameSeries(CallRow(Lib().Find("LOWRANGE"), n, B, t, {S(x)}), plain::Range(x, plain::kLow)));
 
     const double b = random.Pick({0, 0, 1, 2, 5, -1, N, 1e12, 0.7});
     const double c = random.Pick({1, 2, 3, 5, 8, 40, 0, 1e12, N, 2.9});

@@ -2,8 +2,8 @@
 // bar within its trading day, and the open-interval test RANGE. All but RANGE compute the whole
 // series in either mode.
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "frame/routines.h"
 #include "frame/series.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "frame/routines.h"
@@ -122,10 +123,10 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
 
   std::vector<int> V(n);
   const size_t span = static_cast<size_t>(n - s0);
-  BestStack<Order> block(Order::kTakesEqual, span);       // phase-1 rescans of P bars
-  BestStack<Order> recent(false, varying ? span : 0);     // phase-2 rescans, strict
-  std::vector<StridedStacks<Order>> strided;              // phase-2 long windows
-  if (varying) strided.emplace_back(P, n);
+  BestStack<Order> block(Order::kTakesEqual, span);    // phase-1 rescans of P bars
+  BestStack<Order> recent(false, varying ? span : 0);  // phase-2 rescans, strict
+  std::optional<StridedStacks<Order>> strided;         // phase-2 long windows
+  if (varying) strided.emplace(P, n);
 
   int M = s0;
   for (int k = s0; k < n; ++k) {
@@ -144,7 +145,7 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
       continue;
     }
 
-    strided[0].Push(k, x[M]);
+    strided->Push(k, x[M]);
     const int64_t c = periodAt(k);
     int m = M;
     if (c > P) {
@@ -153,7 +154,8 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
       const int64_t cut = std::min<int64_t>(c, k + 1), q = cut / P;
       const int64_t top = k - cut % P;
       if (q > 0) {
-        const int s = strided[0].Best(static_cast<int>(top), std::max<int64_t>(top - (q - 1) * P, s0));
+        const int s =
+            strided->Best(static_cast<int>(top), std::max<int64_t>(top - (q - 1) * P, s0));
         if (s >= 0 && better(V[s], m)) m = V[s];
       }
     } else if (c < P && V[k] <= k - c) {
@@ -169,7 +171,9 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
 
 // The period of a bar: `rounded` when positive, else every bar; never more than n bars, which
 // is the same window.
-int64_t PeriodOrAll(int64_t rounded, int n) { return rounded > 0 ? std::min<int64_t>(rounded, n) : n; }
+int64_t PeriodOrAll(int64_t rounded, int n) {
+  return rounded > 0 ? std::min<int64_t>(rounded, n) : n;
+}
 
 // HHV counts every N below 1 as all bars (0.6 included); the others round first.
 int64_t TruncatedPeriod(double v, int n) { return v >= 1 ? PeriodOrAll(RoundToInt(v), n) : n; }
