@@ -61,36 +61,6 @@ PENDING(SUM, CalcKernel*, double*, const double*, const double*)
 PENDING(SUMBARS, CalcKernel*, double*, const double*, const double*)
 PENDING(REFDATE, CalcKernel*, double*, const double*, const double*)
 
-// Window extremes
-PENDING(Hhv, CalcKernel*, double*, const double*, const double*)
-PENDING(HHVBARS, CalcKernel*, double*, const double*, const double*)
-PENDING(LLV, CalcKernel*, double*, const double*, const double*)
-PENDING(LLVBARS, CalcKernel*, double*, const double*, const double*)
-PENDING(TOPRANGE, CalcKernel*, double*, const double*)
-PENDING(LOWRANGE, CalcKernel*, double*, const double*)
-PENDING(FINDHIGH, CalcKernel*, double*, const double*, const double*, const double*, const double*)
-PENDING(FINDHIGHBARS, CalcKernel*, double*, const double*, const double*, const double*, const double*)
-PENDING(FINDLOW, CalcKernel*, double*, const double*, const double*, const double*, const double*)
-PENDING(FINDLOWBARS, CalcKernel*, double*, const double*, const double*, const double*, const double*)
-PENDING(HhvEx, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(LLVEx, CalcKernel*, double*, const double*, const double*, const double*)
-
-// Signal filters and intraday position
-PENDING(FILTER, CalcKernel*, double*, const double*, const double*)
-PENDING(FILTERX, CalcKernel*, double*, const double*, const double*)
-PENDING(TFILTER, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(BARSCOUNTONEDAY, CalcKernel*, double*, const double*, const double*)
-PENDING(BARSPOSONEDAY, CalcKernel*, double*, const double*)
-PENDING(RANGE, CalcKernel*, double*, const double*, const double*, const double*)
-
-// Bar-distance counters
-PENDING(TOTALBARSCOUNT, CalcKernel*, double*, const double*)
-PENDING(BARSCOUNT, CalcKernel*, double*, const double*)
-PENDING(BARSLAST, CalcKernel*, double*, const double*)
-PENDING(BARSSINCE, CalcKernel*, double*, const double*)
-PENDING(BARSSINCEN, CalcKernel*, double*, const double*, const double*)
-PENDING(BARSLASTCOUNT, CalcKernel*, double*, const double*)
-
 // Logic and conditions
 PENDING(CROSS, CalcKernel*, double*, const double*, const double*)
 PENDING(LONGCROSS, CalcKernel*, double*, const double*, const double*, const double*)
