@@ -17,29 +17,14 @@ int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void
     auto routine = reinterpret_cast<int (*)(CalcKernel*, P, P)>(row.routine);
     return routine(kernel, out, a.empty() ? nullptr : a[0]);
   }
-  switch (row.ArgumentCount()) {
-    case 0:
-      return reinterpret_cast<int (*)(CalcKernel*, P)>(row.routine)(kernel, out);
-    case 1:
-      return reinterpret_cast<int (*)(CalcKernel*, P, P)>(row.routine)(kernel, out, a.at(0));
-    case 2:
-      return reinterpret_cast<int (*)(CalcKernel*, P, P, P)>(row.routine)(kernel, out, a.at(0),
-                                                                           a.at(1));
-    case 3:
-      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P)>(row.routine)(
-          kernel, out, a.at(0), a.at(1), a.at(2));
-    case 4:
-      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P)>(row.routine)(
-          kernel, out, a.at(0), a.at(1), a.at(2), a.at(3));
-    case 5:
-      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P, P)>(row.routine)(
-          kernel, out, a.at(0), a.at(1), a.at(2), a.at(3), a.at(4));
-    case 6:
-      return reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P, P, P)>(row.routine)(
-          kernel, out, a.at(0), a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
-    default:
-      throw std::logic_error("no positional row takes more than six arguments");
-  }
+  // Every positional routine is called with six argument slots; those the row does not list are
+  // null, so a routine shared with a longer row can tell an argument that was not passed.
+  constexpr size_t kSlots = 6;
+  if (a.size() > kSlots) throw std::logic_error("no positional row takes more than six arguments");
+  P slot[kSlots] = {};
+  std::copy(a.begin(), a.end(), slot);
+  auto routine = reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P, P, P)>(row.routine);
+  return routine(kernel, out, slot[0], slot[1], slot[2], slot[3], slot[4], slot[5]);
 }
 
 namespace {

@@ -38,7 +38,9 @@ struct CallResult {
 
 inline constexpr size_t kTextSize = 256;
 
-// Calls the routine with raw pointers in the shape its signature gives.
+// Calls the routine with raw pointers in the shape its signature gives. Positional routines
+// always receive six argument slots, null beyond the row's own arguments, as the terminal does
+// for rows that share a routine with a longer signature (LLVBARS, DMA and SUMBARS).
 int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& args);
 
 // Builds every argument from the row's signature, calls, and checks the boundary.

@@ -121,7 +121,11 @@ TEST(WindowExtremes, DistanceToTheExtreme) {
       // The earlier of equal lows; the period is never read, as the "22" row passes none.
       {"LLVBARS", "220", {S({2, 1, 1}), Num(3)}, W, 0, {0, 0, 1}},
       {"LLVBARS", "22", {S({2, 1, 1})}, W, 0, {0, 0, 1}},
-      {"LLVBARS", "220", {S({N, 3, 1, 2, 1, 4}), Num(N)}, W, 0, {U, 0, 0, 1, 2, 3}},
+      {"LLVBARS", "220", {S({N, 3, 1, 2, 1, 4}), Num(N)}, W, 0, {U, U, U, U, U, U}},
+      {"LLVBARS", "220", {S({N, 3, 1, 2, 1, 4}), Num(2)}, W, 0, {U, 0, 0, 1, 0, 1}},
+      {"LLVBARS", "220", {S({N, 3, 1, 2, 1, 4}), Num(2)}, B, 5, {U, U, U, U, U, 1}},
+      {"LLVBARS", "220", {S({N, 3, 1, 2, 1, 4}), Num(N)}, B, 5, {U, U, U, U, U, U}},
+      {"LLVBARS", "22", {S({N, 3, 1, 2, 1, 4})}, W, 0, {U, 0, 0, 1, 2, 3}},
       {"LLVBARS", "22", {S({N, 3, 1, 2, 1, 4})}, B, 5, {U, U, U, U, U, 3}},
       {"LLVBARS", "22", {S({N, 3, 1})}, B, 1, {U, 0, U}},
       // A window must fit after the first valid bar; the earliest of equal highs wins.
@@ -201,7 +205,7 @@ struct Order {
 const Order kHigh{[](double a, double b) { return a > b; }, true};
 const Order kLow{[](double a, double b) { return a < b; }, false};
 
-enum class Conversion { Truncated, Rounded, AllBars };
+enum class Conversion { Truncated, Rounded };
 
 int64_t Period(double v, Conversion conversion, int n) {
   int64_t p = n;
@@ -285,6 +289,38 @@ std::vector<double> BarExtreme(const std::vector<double>& x, const std::vector<d
   }
   const bool on = cond == nullptr || (!std::isnan((*cond)[t]) && (*cond)[t] > 0);
   out[t] = on ? x[m] : 0.0;
+  return out;
+}
+
+// LLVBARS starts where X and N are both valid; the short row passes no N and takes every bar.
+std::vector<double> Llvbars(const std::vector<double>& x, const std::vector<double>* period) {
+  const int n = static_cast<int>(x.size());
+  std::vector<double> out(n, U);
+  int s0 = 0;
+  while (s0 < n && !(std::isfinite(x[s0]) && (period == nullptr || std::isfinite((*period)[s0]))))
+    ++s0;
+  std::vector<int64_t> c(n, n);
+  if (period != nullptr) {
+    for (int k = 0; k < n; ++k) c[k] = Period((*period)[k], Conversion::Rounded, n);
+  }
+  const auto m = Block(x, s0, c, kLow);
+  for (int k = 0; k < n; ++k) {
+    if (m[k] >= 0) out[k] = k - m[k];
+  }
+  return out;
+}
+
+std::vector<double> LlvbarsBar(const std::vector<double>& x, const std::vector<double>* period,
+                               int t) {
+  std::vector<double> out(x.size(), U);
+  if (period != nullptr && std::isnan((*period)[t])) return out;
+  const int c = period == nullptr ? 0 : RoundToInt((*period)[t]);
+  int m = FirstValidOf(x, t);
+  if (c > 0) m = static_cast<int>(std::max<int64_t>(m, int64_t{t} - c + 1));
+  for (int j = m + 1; j <= t; ++j) {
+    if (x[j] < x[m]) m = j;
+  }
+  out[t] = t - m;
   return out;
 }
 
@@ -412,11 +448,14 @@ TEST(WindowExtremes, MatchThePlainScansOnRandomSeries) {
       EXPECT_TRUE(
           SameSeries(CallRow(row, n, B, t, args), plain::BarExtreme(x, period, c, e.order, t)));
     }
-    const auto allBars = plain::WholeExtreme(x, period, nullptr, plain::kLow,
-                                             plain::Conversion::AllBars, false, true);
+    const auto& llvbars = Lib().Find("LLVBARS", "220");
+    const auto& llvbarsShort = Lib().Find("LLVBARS", "22");
+    EXPECT_TRUE(SameSeries(CallRow(llvbars, n, W, 0, {S(x), S(period)}), plain::Llvbars(x, &period)));
+    EXPECT_TRUE(SameSeries(CallRow(llvbars, n, B, t, {S(x), S(period)}),
+                           plain::LlvbarsBar(x, &period, t)));
+    EXPECT_TRUE(SameSeries(CallRow(llvbarsShort, n, W, 0, {S(x)}), plain::Llvbars(x, nullptr)));
     EXPECT_TRUE(
-        SameSeries(CallRow(Lib().Find("LLVBARS", "220"), n, W, 0, {S(x), S(period)}), allBars));
-    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLVBARS", "22"), n, W, 0, {S(x)}), allBars));
+        SameSeries(CallRow(llvbarsShort, n, B, t, {S(x)}), plain::LlvbarsBar(x, nullptr, t)));
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HHVBARS"), n, W, 0, {S(x), S(period)}),
                            plain::Hhvbars(x, period)));
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("TOPRANGE"), n, W, 0, {S(x)}),

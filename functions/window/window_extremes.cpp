@@ -321,18 +321,24 @@ int LLVEx(CalcKernel* k, double* out, const double* x, const double* period, con
   return Extreme<Lowest>(k, out, x, period, cond, RoundedPeriod, true);
 }
 
-// One routine serves the rows "220" and "22", and the host passes no period on the second, so
-// the period is never read: the window is every bar from the first valid X. The earlier of
-// equal lows wins.
-int LLVBARS(CalcKernel* k, double* out, const double* x, const double* /*period*/) {
+// One routine serves the rows "220" and "22". The short row's host passes no period (a null
+// pointer), and then the window is every bar from the first valid X.
+int LLVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
-    const int f = FirstValid(x, n);
-    if (f >= n) return 0;
+    int s0 = 0;
+    while (s0 < n && !(IsValid(x[s0]) && (period == nullptr || IsValid(period[s0])))) ++s0;
+    if (s0 >= n) return 0;
     BlockExtremes<Lowest>(
-        n, x, f, [n](int) { return int64_t{n}; }, [out](int i, int m) { out[i] = i - m; });
+        n, x, s0,
+        [n, period](int i) { return period == nullptr ? int64_t{n} : RoundedPeriod(period[i], n); },
+        [out](int i, int m) { out[i] = i - m; });
   } else if (const int t = CurrentBar(k); t >= 0) {
+    if (period != nullptr && IsNaN(period[t])) return 0;
+    const int c = period == nullptr ? 0 : RoundToInt(period[t]);
+    // The first valid bar before t, or t itself when there is none.
     int m = FirstValid(x, t);
+    if (c > 0) m = static_cast<int>(std::max<int64_t>(m, int64_t{t} - c + 1));
     for (int j = m + 1; j <= t; ++j) {
       if (x[j] < x[m]) m = j;
     }
