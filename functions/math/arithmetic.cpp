@@ -69,6 +69,13 @@ double Pick(Better better, double a, double b, double c, double d, double e, dou
   return v;
 }
 
+// A draw of 0 … 32767 from the runtime generator, whatever its own range: the high bits where
+// it gives 31 of them.
+int Draw() {
+  if constexpr (RAND_MAX >= 0x7FFFFFFF) return std::rand() >> 16;
+  return std::rand() & 0x7FFF;
+}
+
 }  // namespace
 
 int SQRT(CalcKernel* k, double* out, const double* x) {
@@ -191,9 +198,9 @@ int RAND(CalcKernel* k, double* out, const double* bound) {
   const int32_t m = Truncate(LastElement(bound, n));
   if (m == 0) return 0;
   const BarSpan bars = ComputedBars(k);
-  // rand() is never negative, so the remainder by a negative bound draws from the same range and
+  // A draw is never negative, so the remainder by a negative bound draws from the same range and
   // INT_MIN cannot overflow it.
-  for (int i = bars.first; i <= bars.last; ++i) out[i] = std::rand() % m + 1;
+  for (int i = bars.first; i <= bars.last; ++i) out[i] = Draw() % m + 1;
   return 0;
 }
 
