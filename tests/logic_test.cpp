@@ -253,7 +253,7 @@ TEST(Logic, HostileArgumentsStayInside) {
     }
   }
   host::Kernel empty;
-  MakeKernel(empty, 0, Mode::Whole);
+  MakeKernel(empty, 3, Mode::Whole).SetBarCount(0);  // bars exist, none are counted
   for (const char* name : names) {
     const host::Row& row = Lib().Find(name);
     CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), S({})));

@@ -236,7 +236,7 @@ TEST(Statistics, HostileArgumentsStayInside) {
       }
     }
     host::Kernel empty;
-    MakeKernel(empty, 0, Mode::Whole);
+    MakeKernel(empty, 3, Mode::Whole).SetBarCount(0);  // bars exist, none are counted
     CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), S({})));
   }
 }
