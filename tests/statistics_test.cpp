@@ -1,0 +1,245 @@
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "tests/support/harness.h"
+
+namespace qorvex::test {
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<Arg> args;
+  Mode mode;
+  int current;
+  std::vector<double> expected;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Whole ? " whole" : " single at ") +
+                 (c.mode == Mode::Whole ? "" : std::to_string(c.current)));
+    host::Kernel k;
+    MakeKernel(k, c.expected.size(), c.mode, c.current);
+    const host::CallResult r = CallChecked(Lib().Find(c.name), k, c.args);
+    EXPECT_TRUE(SeriesMatch(r.out, c.expected));
+  }
+}
+
+std::vector<double> Output(const char* name, const std::vector<Arg>& args, size_t n,
+                        Mode mode = Mode::Whole, int current = 0) {
+  host::Kernel k;
+  MakeKernel(k, n, mode, current);
+  return CallChecked(Lib().Find(name), k, args).out;
+}
+
+constexpr Mode W = Mode::Whole, S1 = Mode::Single;
+
+std::vector<double> Line(size_t n, double slope, double intercept) {
+  std::vector<double> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = slope * static_cast<double>(i) + intercept;
+  return v;
+}
+
+TEST(Deviations, Cases) {
+  const std::vector<double> x{1, 2, 3, 4};
+  std::vector<double> gap = Line(10, 1, 0);
+  gap[5] = N;
+  RunCases({
+      {"DEVSQ", {S(x), Num(3)}, W, 0, {U, U, 2, 2}},
+      // A NaN skips every window holding it.
+      {"DEVSQ", {S(gap), Num(3)}, W, 0, {U, U, 2, 2, 2, U, U, U, 2, 2}},
+      // Single-bar windows are cut at bar 0 and still divide by n.
+      {"DEVSQ", {S(x), Num(3)}, S1, 1, {U, 1, U, U}},
+      {"DEVSQ", {S(x), Num(3)}, S1, 3, {U, U, U, 2}},
+      {"DEVSQ", {S(x), S({3, 3, N, 3})}, W, 0, {U, U, U, 2}},
+      {"DEVSQ", {S(x), S({3, 3, 3, 2})}, W, 0, {U, U, 2, 0.5}},
+      {"DEVSQ", {S(x), Num(0.4)}, S1, 3, {U, U, U, U}},
+      // Infinity is not skipped: it makes its windows NaN.
+      {"DEVSQ", {S({1, 2, Inf, 4, 5, 6}), Num(2)}, W, 0, {U, 0.5, N, N, 0.5, 0.5}},
+      // The transforms cover every bar from the first valid input, written by DEVSQ or not.
+      {"VARP", {S(x), Num(3)}, W, 0, {U / 3, U / 3, 2.0 / 3, 2.0 / 3}},
+      {"VAR", {S(x), Num(3)}, W, 0, {U / 2, U / 2, 1, 1}},
+      {"STD", {S(x), Num(3)}, W, 0, {N, N, 1, 1}},
+      {"STDP", {S(x), Num(3)}, W, 0, {N, N, std::sqrt(2.0 / 3), std::sqrt(2.0 / 3)}},
+      {"VAR", {S({N, 1, 2, 3}), Num(3)}, W, 0, {U, U / 2, U / 2, 1}},
+      {"STD", {S(x), Num(3)}, S1, 3, {U, U, U, 1}},
+      {"VARP", {S(x), Num(3)}, S1, 2, {U, U, 2.0 / 3, U}},
+      // N = 1: zero divided by zero.
+      {"VAR", {S(x), Num(1)}, W, 0, {N, N, N, N}},
+      {"AVEDEV", {S(x), Num(3)}, W, 0, {2.0 / 9, 1.0 / 3, 2.0 / 3, 2.0 / 3}},
+      {"AVEDEV", {S(x), Num(3)}, S1, 1, {U, 1.0 / 3, U, U}},
+      {"AVEDEV", {S({1, N, 3, 4, 5}), Num(2)}, W, 0, {0.25, U, U, 0.5, 0.5}},
+      {"AVEDEV", {S(x), S({3, 0.5, N, 2})}, W, 0, {2.0 / 9, U, U, 0.5}},
+  });
+}
+
+TEST(Regression, Cases) {
+  const std::vector<double> line = Line(8, 2, 7);
+  std::vector<double> broken = line;
+  broken[3] = Inf;
+  std::vector<double> holed = line;
+  holed[3] = N;
+  const std::vector<double> varying{3, 3, 3, 3, 4, 3, 3, 3};
+  RunCases({
+      {"SLOPE", {S(line), Num(5)}, W, 0, {U, U, U, U, 2, 2, 2, 2}},
+      {"SLOPE", {S(line), S({5, 5, 5, 5, 5, 5, 6, 5})}, W, 0, {U, U, U, U, 2, 2, 2, 2}},
+      // An invalid bar, infinity included, skips every window holding it, in both paths.
+      {"SLOPE", {S(broken), Num(3)}, W, 0, {U, U, 2, U, U, U, 2, 2}},
+      {"SLOPE", {S(broken), S(varying)}, W, 0, {U, U, 2, U, U, U, 2, 2}},
+      {"SLOPE", {S(line), Num(5)}, S1, 6, {U, U, U, U, U, U, 2, U}},
+      {"SLOPE", {S(line), Num(5)}, S1, 3, {U, U, U, U, U, U, U, U}},
+      {"SLOPE", {S(line), Num(1)}, S1, 3, {U, U, U, N, U, U, U, U}},
+      {"SLOPE", {S(line), Num(1)}, W, 0, {U, U, U, U, U, U, U, U}},
+      {"SLOPE", {S(line), S({5, 5, 5, 5, 5, 5, N, 5})}, W, 0, {U, U, U, U, 2, 2, U, 2}},
+      // The line itself, and a constant window gives its constant.
+      {"FORCAST", {S(Line(7, 1, 1)), Num(5)}, W, 0, {U, U, U, U, 5, 6, 7}},
+      {"FORCAST", {S(line), Num(3)}, W, 0, {U, U, 11, 13, 15, 17, 19, 21}},
+      {"FORCAST", {S(std::vector<double>(5, 4.25)), Num(3)}, W, 0, {U, U, 4.25, 4.25, 4.25}},
+      {"FORCAST", {S(holed), Num(3)}, W, 0, {U, U, 11, U, U, U, 19, 21}},
+      {"FORCAST", {S(holed), S(varying)}, W, 0, {U, U, 11, U, U, U, 19, 21}},
+      {"FORCAST", {S(line), Num(3)}, S1, 5, {U, U, U, U, U, 17, U, U}},
+      {"FORCAST", {S(line), Num(3)}, S1, 1, {U, U, U, U, U, U, U, U}},
+      {"FORCAST", {S(line), Num(N)}, S1, 5, {U, U, U, U, U, U, U, U}},
+      {"FORCAST", {S(line), Num(1)}, S1, 5, {U, U, U, U, U, N, U, U}},
+  });
+}
+
+// The least-squares line of each window, centred so it stays exact on long series.
+std::vector<double> ForcastOracle(const std::vector<double>& x, const std::vector<double>& len) {
+  const int64_t n = static_cast<int64_t>(x.size());
+  std::vector<double> out(n, U);
+  int64_t f = 0;
+  while (f < n && !std::isfinite(x[f])) ++f;
+  for (int64_t i = f; i < n; ++i) {
+    if (std::isnan(x[i]) || std::isnan(len[i])) continue;
+    const int64_t m = RoundToInt(len[i]);
+    if (m < 2 || i - m + 1 < f) continue;
+    bool hole = false;
+    for (int64_t j = i - m + 1; j <= i; ++j) hole = hole || std::isnan(x[j]);
+    if (hole) continue;
+    double mx = 0, my = 0;
+    for (int64_t j = i - m + 1; j <= i; ++j) {
+      mx += static_cast<double>(j + 1) / static_cast<double>(m);
+      my += x[j] / static_cast<double>(m);
+    }
+    double sxy = 0, sxx = 0;
+    for (int64_t j = i - m + 1; j <= i; ++j) {
+      sxy += (static_cast<double>(j + 1) - mx) * (x[j] - my);
+      sxx += (static_cast<double>(j + 1) - mx) * (static_cast<double>(j + 1) - mx);
+    }
+    out[i] = my + sxy / sxx * (static_cast<double>(i + 1) - mx);
+  }
+  return out;
+}
+
+// The running sums of the constant-length path, and the per-window varying path, agree with a
+// fresh computation on a long random walk with holes and infinities.
+TEST(Regression, ForcastMatchesPerWindowLine) {
+  std::mt19937 rng(5);
+  std::normal_distribution<double> step(0, 1);
+  const size_t n = 20000;
+  std::vector<double> x(n);
+  double level = 1e6;
+  for (size_t i = 0; i < n; ++i) {
+    level += step(rng);
+    x[i] = level;
+    if (rng() % 500 == 0) x[i] = N;
+    if (rng() % 700 == 0) x[i] = (rng() % 2) ? Inf : -Inf;
+  }
+  std::vector<double> varying(n);
+  for (double& v : varying) v = 2 + static_cast<double>(rng() % 30);
+  for (const std::vector<double>& len : {std::vector<double>(n, 20), varying}) {
+    const std::vector<double> expected = ForcastOracle(x, len);
+    const std::vector<double> got = Output("FORCAST", {S(x), S(len)}, n);
+    for (size_t i = 0; i < n; ++i) {
+      if (host::SameBits(expected[i], U) || !std::isfinite(expected[i])) {
+        // Skipped bars stay untouched; windows holding an infinity give no finite line.
+        EXPECT_EQ(host::SameBits(got[i], U), host::SameBits(expected[i], U)) << "bar " << i;
+        if (!host::SameBits(expected[i], U)) {
+          EXPECT_FALSE(std::isfinite(got[i])) << "bar " << i;
+        }
+        continue;
+      }
+      ASSERT_NEAR(got[i], expected[i], 1e-9 * std::fabs(expected[i])) << "bar " << i;
+    }
+  }
+}
+
+TEST(Covariance, Cases) {
+  const std::vector<double> x{1, 2, 3, 4}, y{2, 4, 6, 8};
+  RunCases({
+      {"COVAR", {S(x), S(y), Num(3)}, W, 0, {U, U, 4.0 / 3, 4.0 / 3}},
+      {"COVAR", {S(x), S(y), Num(3)}, S1, 1, {U, 2.0 / 3, U, U}},
+      {"COVAR", {S(x), S({2, N, 6, 8}), Num(2)}, W, 0, {U, U, U, 0.5}},
+      {"COVAR", {S(x), S(y), S({2, 2, N, 2})}, W, 0, {U, 0.5, U, 0.5}},
+      {"RELATE", {S(x), S(y), Num(3)}, W, 0, {N, N, 1, 1}},
+      {"RELATE", {S(x), S({8, 6, 4, 2}), Num(3)}, S1, 3, {U, U, U, -1}},
+  });
+}
+
+TEST(Covariance, IdentitiesOnRandomData) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> value(10, 100);
+  const size_t n = 400;
+  std::vector<double> x(n), affine(n), negated(n);
+  for (size_t i = 0; i < n; ++i) {
+    x[i] = i == 0 || i == 150 ? N : value(rng);
+    affine[i] = 2 * x[i] + 1;
+    negated[i] = -x[i];
+  }
+  for (double len : {2.0, 7.0, 10.0}) {
+    SCOPED_TRACE(len);
+    const auto cov = Output("COVAR", {S(x), S(x), Num(len)}, n);
+    const auto varp = Output("VARP", {S(x), Num(len)}, n);
+    const auto devsq = Output("DEVSQ", {S(x), Num(len)}, n);
+    const auto rel = Output("RELATE", {S(x), S(affine), Num(len)}, n);
+    const auto anti = Output("RELATE", {S(x), S(negated), Num(len)}, n);
+    int written = 0;
+    for (size_t i = 0; i < n; ++i) {
+      // COVAR and DEVSQ write the same bars: full NaN-free windows from the first valid bar.
+      ASSERT_EQ(host::SameBits(cov[i], U), host::SameBits(devsq[i], U)) << "bar " << i;
+      if (host::SameBits(cov[i], U)) {
+        EXPECT_TRUE(std::isnan(rel[i])) << "bar " << i;
+        continue;
+      }
+      ++written;
+      EXPECT_NEAR(cov[i], varp[i], 1e-9 * varp[i]) << "bar " << i;
+      EXPECT_NEAR(rel[i], 1, 1e-9) << "bar " << i;
+      EXPECT_NEAR(anti[i], -1, 1e-9) << "bar " << i;
+    }
+    EXPECT_GT(written, 350);
+  }
+}
+
+TEST(Statistics, HostileArgumentsStayInside) {
+  const std::vector<double> x{1, N, Inf, -Inf, 0, 3, 1e300, -2, 5, 6};
+  const std::vector<double> lengths{N, Inf, -Inf, 1e300, -5, 0.3, 2147483648.0, 4294967296.0,
+                                    3e9, 1, 2, 25};
+  const char* names[] = {"AVEDEV", "DEVSQ", "VAR", "VARP", "STD", "STDP",
+                         "SLOPE", "FORCAST", "COVAR", "RELATE"};
+  for (const char* name : names) {
+    const host::Row& row = Lib().Find(name);
+    std::vector<std::vector<double>> lens;
+    for (double v : lengths) lens.push_back(std::vector<double>(x.size(), v));
+    lens.push_back({3, 1e10, N, -4, 0.5, 4294967296.0, Inf, 2, 1e300, 9});
+    for (const auto& len : lens) {
+      for (int current : {-3, 0, 4, 9, 10}) {
+        for (Mode mode : {Mode::Whole, Mode::Single}) {
+          SCOPED_TRACE(std::string(name) + " length " + std::to_string(len[0]));
+          host::Kernel k;
+          MakeKernel(k, x.size(), mode, current);
+          std::vector<Arg> args(row.ArgumentCount() - 1, S(x));
+          args.push_back(S(len));
+          CallChecked(row, k, args);
+        }
+      }
+    }
+    host::Kernel empty;
+    MakeKernel(empty, 3, Mode::Whole).SetBarCount(0);  // bars exist, none are counted
+    CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), S({})));
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::test
