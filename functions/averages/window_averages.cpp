@@ -136,8 +136,9 @@ void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
   SlidingSum nonFinite;
   const double weight = static_cast<double>(c);
   for (int64_t i = f; i < n; ++i) {
+    // Every weight already in the window drops by one; the oldest drops out at weight 0.
+    weighted -= plain;
     if (i - c >= f) {
-      weighted -= plain;
       const double leaving = x[i - c];
       if (IsValid(leaving)) plain -= leaving;
       else nonFinite.Remove(leaving);
