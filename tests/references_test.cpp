@@ -1,0 +1,404 @@
+// References, sums and counts: cases as (function, arguments, mode, bar, expected), date
+// references over explicit calendars, plain oracles for the running and filling paths, and
+// bar-by-bar evaluation of the incremental single-bar forms.
+#include <random>
+
+#include "tests/support/harness.h"
+
+namespace qorvex::test {
+namespace {
+
+using Series = std::vector<double>;
+
+struct Case {
+  const char* name;
+  std::vector<Arg> args;
+  Mode mode;
+  int bar;
+  Series expected;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    host::Kernel k;
+    MakeKernel(k, c.expected.size(), c.mode, c.bar);
+    const auto r = CallChecked(Lib().Find(c.name), k, c.args);
+    EXPECT_TRUE(SeriesMatch(r.out, c.expected))
+        << c.name << (c.mode == Mode::Whole ? " whole" : " single at ") << c.bar;
+  }
+}
+
+constexpr Mode W = Mode::Whole;
+constexpr Mode B = Mode::Single;
+const Series X = {1, 2, 3, 4};
+
+TEST(Reference, Cases) {
+  RunCases({
+      {"REF", {S(X), Num(1)}, W, 0, {U, 1, 2, 3}},
+      {"REF", {S(X), Num(0)}, W, 0, {1, 2, 3, 4}},
+      {"REF", {S(X), Num(-2)}, W, 0, {1, 2, 3, 4}},
+      {"REF", {S(X), Num(1.5)}, W, 0, {U, U, 1, 2}},
+      {"REF", {S(X), Num(2.5)}, W, 0, {U, U, 1, 2}},
+      {"REF", {S({N, N, 3, 4}), Num(1)}, W, 0, {U, U, N, 3}},  // X[f-1] copied unchanged
+      {"REF", {S(X), S({1, 1, N, 1})}, W, 0, {U, 1, 3, 3}},     // a later NaN shift is 0
+      {"REF", {S(X), S({N, 1, 1, 1})}, W, 0, {U, 1, 2, 3}},
+      {"REF", {S(X), Num(1e10)}, W, 0, {U, U, U, U}},
+      {"REF", {S(X), Num(1)}, B, 0, {U, U, U, U}},
+      {"REF", {S(X), Num(1)}, B, 3, {U, U, U, 3}},
+      {"REF", {S({N, 2}), Num(1)}, B, 1, {U, N}},  // no validity test in single-bar mode
+      {"REF", {S(X), S({1, 1, N, 1})}, B, 2, {U, U, 3, U}},
+  });
+}
+
+TEST(Sum, Cases) {
+  RunCases({
+      {"SUM", {S(X), Num(0)}, W, 0, {1, 3, 6, 10}},
+      {"SUM", {S(X), Num(-1)}, W, 0, {1, 3, 6, 10}},
+      {"SUM", {S(X), Num(3)}, W, 0, {1, 3, 6, 9}},
+      {"SUM", {S(X), Num(2.5)}, W, 0, {1, 3, 5, 7}},
+      {"SUM", {S(X), Num(1e10)}, W, 0, {1, 3, 6, 10}},
+      {"SUM", {S({1, N, 3, Inf, 5}), Num(2)}, W, 0, {1, 1, 3, 3, 5}},
+      {"SUM", {S({N, N, 1, 2}), Num(2)}, W, 0, {0, 0, 1, 3}},
+      {"SUM", {S({1, 2, 3, 4, 5}), S({1, 2, N, 0, 2})}, W, 0, {1, 3, 6, 10, 9}},
+      {"SUM", {S(X), Num(2)}, B, 0, {1, U, U, U}},
+      {"SUM", {S({1, 2, 3, 4, 5}), S({1, 2, 0, 0, 2})}, B, 2, {U, U, 6, U, U}},
+      {"SUM", {S({1, 2, 3, 4, 5}), S({1, 2, 0, 0, 2})}, B, 4, {U, U, U, U, 9}},
+  });
+}
+
+TEST(Count, Cases) {
+  for (const char* name : {"COUNT", "Count"}) {
+    RunCases({
+        {name, {S({1, 1, 1}), Num(2)}, W, 0, {1, 2, 2}},
+        {name, {S({1, 0, 1, N, Inf}), Num(0)}, W, 0, {1, 1, 2, 2, 3}},  // infinity holds
+        {name, {S({1, 1e-7, 1, N, Inf, 1}), Num(2)}, W, 0, {1, 1, 1, 1, 1, 2}},
+        {name, {S({1, 1, 1}), Num(2.5)}, W, 0, {1, 2, 2}},
+        {name, {S({1, 1, 0, 1, 1}), S({1, N, 0, 2, 3})}, W, 0, {1, 0, 2, 1, 2}},
+        {name, {S({1, 1, 1}), Num(2)}, B, 0, {1, U, U}},
+        {name, {S({1, 1, 0, 1, 1}), S({1, N, 0, 2, 3})}, B, 1, {U, 0, U, U, U}},
+        {name, {S({1, 1, 0, 1, 1}), S({1, N, 0, 2, 3})}, B, 4, {U, U, U, U, 2}},
+    });
+  }
+}
+
+TEST(BarsToReach, Cases) {
+  RunCases({
+      {"SUMBARS", {S(X), Num(5)}, W, 0, {U, U, 2, 2}},
+      {"SUMBARS", {S(X), S({1, 3, N, 10})}, W, 0, {1, 2, U, 4}},
+      {"SUMBARS", {S({1, 2, N, 4, 5}), Num(6)}, W, 0, {U, U, U, U, 2}},  // a NaN on the way
+      {"SUMBARS", {S({N, 2, 3}), Num(2)}, W, 0, {U, 1, 1}},
+      {"SUMBARS", {S({1, 2, 3}), S({N, 5, 5})}, W, 0, {U, U, 2}},  // stops at the first usable bar
+      {"SUMBARS", {S(X), Num(5)}, B, 3, {U, U, U, 2}},
+      {"SUMBARS", {S(X), Num(1)}, B, 0, {1, U, U, U}},
+      {"SUMBARS", {S({N, 2, 3}), Num(5)}, B, 2, {U, U, 2}},
+      {"SUMBARS", {S({N, 2, 3}), Num(6)}, B, 2, {U, U, U}},
+  });
+}
+
+TEST(BackSet, Cases) {
+  RunCases({
+      {"BACKSET", {S({0, 0, 1, 0}), Num(2)}, W, 0, {0, 1, 1, 0}},
+      {"BACKSET", {S({0, 0, 0, 1, 0, 0, 1}), Num(3)}, W, 0, {0, 1, 1, 1, 1, 1, 1}},
+      {"BACKSET", {S({0, 0, 1, 0}), Num(2)}, B, 3, {0, 1, 1, 0}},  // always the whole series
+      {"BACKSET", {S({N, N, 1, 0}), Num(3)}, W, 0, {1, 1, 1, 0}},  // reaches before f
+      {"BACKSET", {S({N, N, 0, 1}), Num(1)}, W, 0, {U, U, 0, 1}},
+      {"BACKSET", {S({1, 0, 1}), Num(0)}, W, 0, {U, 0, U}},
+      {"BACKSET", {S({0, Inf, 1e-7, 1}), Num(1)}, W, 0, {0, 0, 0, 1}},
+      {"BACKSET", {S({1, 0, 1, 1, 1}), S({1, 3, N, 2, 0.5})}, W, 0, {1, 0, 1, 1, 0}},
+      {"BACKSET", {S({1, 0, 1, 0, 1}), S({1, 1, 1, 1, 4})}, W, 0, {1, 1, 1, 1, 1}},
+  });
+}
+
+// A kernel over bars at the given dateTime values, closes irrelevant.
+void DatedKernel(host::Kernel& k, const std::vector<int64_t>& dateTimes, Mode mode, int t = 0) {
+  std::vector<BarRecord> bars;
+  for (int64_t d : dateTimes) bars.push_back(host::MakeBar(d, 1, 1, 1, 1));
+  k.SetBars(bars);
+  k.SetWholeSeries(mode == Mode::Whole).SetCurrentIndex(t);
+}
+
+std::vector<int64_t> Days(const std::vector<int64_t>& yyyymmdd, int64_t hhmmss = 150000) {
+  std::vector<int64_t> out;
+  for (int64_t d : yyyymmdd) out.push_back(d * 1000000000 + hhmmss * 1000);
+  return out;
+}
+
+struct DateCase {
+  std::vector<int64_t> dateTimes;
+  Series x;
+  Arg date;
+  Mode mode;
+  int bar;
+  Series expected;
+};
+
+TEST(DateReference, Cases) {
+  const auto five = Days({20240101, 20240102, 20240103, 20240104, 20240105});
+  const Series x = {10, 20, 30, 40, 50};
+  // Two bars a day: the forward search finds the first of a day, the backward one the last.
+  std::vector<int64_t> twice;
+  for (int64_t d : {20240101, 20240101, 20240102, 20240102, 20240105, 20240105, 20240106}) {
+    twice.push_back(d * 1000000000 + (twice.size() % 2 ? 140000000 : 100000000));
+  }
+  std::vector<int64_t> gap = twice;
+  gap[2] = gap[3] = 20240104LL * 1000000000;
+  const Series seven = {1, 2, 3, 4, 5, 6, 7};
+  const std::vector<DateCase> cases = {
+      {five, x, Num(1240101), W, 0, {10, 10, 10, 10, 10}},
+      {five, x, Num(1250101), W, 0, {40, 40, 40, 40, 40}},  // after the data: bar n-2
+      {five, x, Num(1230101), W, 0, {U, U, U, U, U}},       // before the data
+      {five, x, Num(1240103), W, 0, {30, 30, 30, 30, N}},
+      {five, x, Num(1240102), W, 0, {20, 20, 20, 20, N}},
+      {five, {N, 20, 30, 40, 50}, S({1240102, 1240103, N, 1240101, 1240103}), W, 0,
+       {30, 30, 30, 30, N}},
+      {five, x, S({1240102, 1240103, N, 1240101, N}), W, 0, {10, 10, 10, 10, N}},
+      {five, {N, 20, 30, 40, 50}, S({1240102, N, N, N, N}), W, 0, {U, N, N, N, N}},
+      {five, x, S({1240102, N, N, N, N}), W, 0, {20, N, N, N, N}},
+      {twice, seven, Num(1240102), W, 0, {3, 3, 3, 3, 3, 3, N}},
+      {gap, seven, Num(1240104), W, 0, {4, 4, 4, 4, 4, 4, N}},
+      {gap, seven, Num(1240103), W, 0, {N, N, N, N, N, N, N}},  // a date without a bar
+      {Days({19890101, 19890102, 19890103, 19890104, 19890105}), {N, 20, 30, 40, 50},
+       Num(890103), W, 0, {30, N, N, N, N}},  // refused below 900000, except by the pre-pass
+      {Days({20240101}), {7}, Num(1240101), W, 0, {7}},
+      {five, x, Num(1240103), B, 4, {30, 30, 30, 30, 30}},
+      {five, x, S({1240101, 1240102, 1240104, N, N}), B, 2, {U, U, 40, U, U}},
+      {five, x, S({1240101, 1240102, 1240104, N, N}), B, 3, {U, U, U, N, U}},
+  };
+  for (const DateCase& c : cases) {
+    host::Kernel k;
+    DatedKernel(k, c.dateTimes, c.mode, c.bar);
+    const auto r = CallChecked(Lib().Find("REFDATE"), k, {S(c.x), c.date});
+    EXPECT_TRUE(SeriesMatch(r.out, c.expected)) << "case " << (&c - cases.data());
+  }
+}
+
+// Running sums differ from fresh ones in the last bits; a window of values that cancel gives a
+// few ulps around 0 instead of 0, so oracles are compared with an absolute floor.
+::testing::AssertionResult NearSeries(const Series& actual, const Series& expected) {
+  Series rounded = actual;
+  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
+    if (std::isfinite(actual[i]) && std::isfinite(expected[i]) &&
+        std::fabs(actual[i] - expected[i]) <= 1e-9 * std::max(1.0, std::fabs(expected[i]))) {
+      rounded[i] = expected[i];
+    }
+  }
+  return SeriesMatch(rounded, expected);
+}
+
+// Plain definitions of the running and filling paths.
+Series SumOracle(const Series& x, const Series& p) {
+  const int n = int(x.size());
+  Series out(n);
+  for (int i = 0; i < n; ++i) {
+    const int c = std::isfinite(p[i]) ? RoundToInt(p[i]) : 0;
+    double s = 0;
+    for (int j = c <= 0 ? 0 : std::max(0, i - c + 1); j <= i; ++j) {
+      if (std::isfinite(x[j])) s += x[j];
+    }
+    out[i] = s;
+  }
+  return out;
+}
+
+Series CountOracle(const Series& x, const Series& p) {
+  const int n = int(x.size());
+  Series out(n, 0);
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(p[i])) continue;
+    const int c = RoundToInt(p[i]);
+    for (int j = c <= 0 ? 0 : std::max(0, i - c + 1); j <= i; ++j) {
+      out[i] += !std::isnan(x[j]) && std::fabs(x[j]) >= 1e-6;
+    }
+  }
+  return out;
+}
+
+// A constant period fills at every set bar (nothing when it is 0 or less); a varying one only
+// where it is at least 1, writing 0 otherwise.
+Series BacksetOracle(const Series& x, const Series& p, bool constant) {
+  const int n = int(x.size());
+  Series out(n, U);
+  int f = 0;
+  while (f < n && !std::isfinite(x[f])) ++f;
+  for (int i = f; i < n; ++i) {
+    const bool set = std::isfinite(x[i]) && std::fabs(x[i]) >= 1e-6;
+    if (constant && set) {
+      for (int j = std::max(0, i - RoundToInt(p[i]) + 1); j <= i; ++j) out[j] = 1;
+    } else if (!constant && set && p[i] >= 1) {
+      for (int j = std::max(0, i - RoundToInt(p[i]) + 1); j <= i; ++j) out[j] = 1;
+    } else {
+      out[i] = 0;
+    }
+  }
+  return out;
+}
+
+TEST(References, RunningAndFillingPathsMatchPlainDefinitions) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> value(-20, 20);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 1 + trial % 30;
+    Series x(n), p(n), constant(n, double(rng() % 8));
+    for (int i = 0; i < n; ++i) {
+      const int kind = int(rng() % 10);
+      x[i] = kind == 0 ? N : kind == 1 ? Inf : kind < 5 ? 0 : value(rng);
+      p[i] = rng() % 7 == 0 ? N : double(int(rng() % 9) - 2);
+    }
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    for (const Series& period : {p, constant}) {
+      const Series oracleBackset = BacksetOracle(x, period, IsConstantSeries(period.data(), n));
+      EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("SUM"), k, {S(x), S(period)}).out,
+                              SumOracle(x, period)));
+      EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("COUNT"), k, {S(x), S(period)}).out,
+                              CountOracle(x, period)));
+      EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("BACKSET"), k, {S(x), S(period)}).out,
+                              oracleBackset));
+    }
+  }
+}
+
+// The per-bar rewrite of the whole fill range, as the definition states it.
+Series RefdateOracle(const host::Kernel& k, const Series& x, const Series& a) {
+  const int n = int(x.size()), m = n - 1;
+  const auto date = [&](int i) { return k.get()->bars[i].dateTime / 1000000000; };
+  const int64_t first = date(0), last = date(m >= 1 ? m - 1 : 0);
+  // -2 before the data, -1 no bar, else the bar; `edge` for the first and last searchable bar.
+  const auto resolve = [&](double d, bool& edge) -> int64_t {
+    int64_t g = std::min<int64_t>(RoundToInt(d) + 19000000, last);
+    edge = false;
+    if (g < first) return -2;
+    if (g == first || g == last) return edge = true, g == first ? 0 : m - 1;
+    if (g < (first + last) / 2) {
+      for (int i = 0; i < m; ++i) if (date(i) == g) return i;
+    } else {
+      for (int i = m - 1; i >= 0; --i) if (date(i) == g) return i;
+    }
+    return -1;
+  };
+  Series out(n, U);
+  bool edge;
+  if (std::all_of(a.begin(), a.begin() + std::max(m, 1), [&](double v) { return v == a[0]; })) {
+    const int64_t h = resolve(a[0], edge);
+    if (h == -2) return out;
+    if (h >= 0) std::fill(out.begin(), out.begin() + m, x[h]);
+  }
+  int f = 0;
+  while (f < n && !std::isfinite(x[f])) ++f;
+  for (int i = f; i < n; ++i) {
+    out[i] = N;
+    if (std::isnan(a[i]) || a[i] < 900000) continue;
+    const int64_t h = resolve(a[i], edge);
+    if (h >= 0) std::fill(out.begin(), out.begin() + (edge ? n : m), x[h]);
+  }
+  return out;
+}
+
+TEST(DateReference, MatchesPerBarRewrite) {
+  std::mt19937 rng(9);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 1 + trial % 12;
+    std::vector<int64_t> days;
+    int64_t day = 20240101;
+    for (int i = 0; i < n; ++i) days.push_back(day += rng() % 3);  // repeated and missing days
+    Series x(n), a(n);
+    for (int i = 0; i < n; ++i) {
+      x[i] = rng() % 6 == 0 ? N : double(i + 1);
+      a[i] = rng() % 5 == 0 ? N : double(1240100 + rng() % (n + 4));
+    }
+    if (trial % 3 == 0) std::fill(a.begin(), a.end(), a[0]);
+    host::Kernel k;
+    DatedKernel(k, Days(days), W);
+    EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("REFDATE"), k, {S(x), S(a)}).out,
+                            RefdateOracle(k, x, a)))
+        << "trial " << trial;
+  }
+}
+
+// Bar by bar in increasing order on the output the host keeps, the incremental single-bar SUM
+// and COUNT reproduce the whole series.
+TEST(References, BarByBarMatchesWholeSeries) {
+  const Series x = {1, N, 3, 0, Inf, 6, 7, 0, 9, 10};
+  const size_t n = x.size();
+  for (const char* name : {"SUM", "COUNT"}) {
+    for (double period : {0.0, 1.0, 3.0, 2.5, -4.0}) {
+      const host::Row& row = Lib().Find(name);
+      host::Kernel k;
+      MakeKernel(k, n, W);
+      const Series whole = CallChecked(row, k, {S(x), Num(period)}).out;
+      Series out(n, U), xs = x, ps(n, period);
+      MakeKernel(k, n, B);
+      for (size_t t = 0; t < n; ++t) {
+        k.SetCurrentIndex(int(t));
+        host::Invoke(row, k.get(), out.data(), {xs.data(), ps.data()});
+      }
+      EXPECT_TRUE(SeriesMatch(out, whole)) << name << " " << period;
+    }
+  }
+}
+
+// A host that passes no second array to the shared SUMBARS routine gets nothing written.
+TEST(BarsToReach, MissingTargetWritesNothing) {
+  Series x = {1, 2, 3}, out(3, U);
+  host::Kernel k;
+  MakeKernel(k, 3, W);
+  host::Invoke(Lib().Find("SUMBARS", "222"), k.get(), out.data(), {x.data(), nullptr});
+  EXPECT_TRUE(SeriesMatch(out, {U, U, U}));
+}
+
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments (the checks of CallChecked).
+TEST(References, HostileInputsStayInBounds) {
+  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
+                                      2147483648.0, -2147483649.0, 4, 0.5};
+  const Series x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
+  for (const char* name : {"REF", "REFDATE", "SUM", "COUNT", "Count", "BACKSET"}) {
+    const host::Row& row = Lib().Find(name, "220");
+    for (double v : values) {
+      for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
+        for (Mode mode : {Mode::Whole, Mode::Single}) {
+          host::Kernel k;
+          MakeKernel(k, x.size(), mode, t);
+          std::vector<Arg> args(row.ArgumentCount(), Num(v));
+          args[row.ArgumentCount() == 4 ? 2 : 0] = S(x);
+          CallChecked(row, k, args);
+        }
+      }
+    }
+    for (int count : {0, -5}) {
+      host::Kernel empty;
+      MakeKernel(empty, 3, Mode::Whole).SetBarCount(count);
+      CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), Num(1)));
+    }
+  }
+}
+
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments (the checks of CallChecked).
+TEST(BarsToReach, HostileInputsStayInBounds) {
+  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
+                                      2147483648.0, -2147483649.0, 4, 0.5};
+  const Series x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
+  for (const char* name : {"SUMBARS"}) {
+    const host::Row& row = Lib().Find(name, "222");
+    for (double v : values) {
+      for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
+        for (Mode mode : {Mode::Whole, Mode::Single}) {
+          host::Kernel k;
+          MakeKernel(k, x.size(), mode, t);
+          std::vector<Arg> args(row.ArgumentCount(), Num(v));
+          args[row.ArgumentCount() == 4 ? 2 : 0] = S(x);
+          CallChecked(row, k, args);
+        }
+      }
+    }
+    for (int count : {0, -5}) {
+      host::Kernel empty;
+      MakeKernel(empty, 3, Mode::Whole).SetBarCount(count);
+      CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), Num(1)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::test

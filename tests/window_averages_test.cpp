@@ -1,0 +1,293 @@
+// Window averages: cases as (function, arguments, mode, bar, expected), plain oracles for the
+// running-sum paths, and single-bar agreement with the whole series.
+#include <cmath>
+#include <random>
+
+#include "tests/support/harness.h"
+
+namespace qorvex::test {
+namespace {
+
+using Series = std::vector<double>;
+
+struct Case {
+  const char* name;
+  std::vector<Arg> args;
+  Mode mode;
+  int bar;
+  std::vector<double> expected;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    host::Kernel k;
+    MakeKernel(k, c.expected.size(), c.mode, c.bar);
+    const auto r = CallChecked(Lib().Find(c.name), k, c.args);
+    EXPECT_TRUE(SeriesMatch(r.out, c.expected))
+        << c.name << (c.mode == Mode::Whole ? " whole" : " single at ") << c.bar;
+  }
+}
+
+const std::vector<double> X = {1, 2, 3, 4, 5, 6};
+constexpr Mode W = Mode::Whole;
+constexpr Mode B = Mode::Single;
+
+TEST(MovingAverage, Cases) {
+  RunCases({
+      {"MA", {S(X), Num(3)}, W, 0, {U, U, 2, 3, 4, 5}},
+      {"MA", {S(X), Num(2.5)}, W, 0, {U, 1.5, 2.5, 3.5, 4.5, 5.5}},  // ties to even
+      {"MA", {S(X), Num(3.5)}, W, 0, {U, U, U, 2.5, 3.5, 4.5}},
+      {"MA", {S({N, N, 1, 2, 3, 4}), Num(2)}, W, 0, {U, U, U, 1.5, 2.5, 3.5}},
+      {"MA", {S({1, 2, N, 4, 5, 6, 7}), Num(2)}, W, 0, {U, 1.5, U, U, 4.5, 5.5, 6.5}},
+      {"MA", {S({1, 2, Inf, 4, 5, 6}), Num(2)}, W, 0, {U, 1.5, U, U, 4.5, 5.5}},
+      {"MA", {S({N, 1, 2, N, 3}), Num(0)}, W, 0, {U, N, N, U, N}},
+      {"MA", {S({N, 1, 2, N, 3}), Num(0.5)}, W, 0, {U, N, N, U, N}},
+      {"MA", {S(X), Num(-2)}, W, 0, {U, U, U, U, U, U}},
+      {"MA", {S(X), Num(1e10)}, W, 0, {U, U, U, U, U, U}},  // wraps to a period beyond the data
+      {"MA", {S({N, N, N}), Num(1)}, W, 0, {U, U, U}},
+      // Varying periods: a bar whose period is below 1 or not valid is untouched.
+      {"MA", {S(X), S({1, 2, 3, 0, 2, 2})}, W, 0, {1, 1.5, 2, U, 4.5, 5.5}},
+      {"MA", {S({1, N, 3, 4, 5, 6}), S({2, 2, N, 2, 3, 2})}, W, 0, {U, U, U, 3.5, 4, 5.5}},
+      {"MA", {S(X), S({1, Inf, 2, 0.4, 2, 2})}, W, 0, {1, U, 2.5, U, 4.5, 5.5}},
+      // Single bar: the window is cut at bar 0 but the divisor stays c.
+      {"MA", {S(X), Num(5)}, B, 1, {U, 0.6, U, U, U, U}},
+      {"MA", {S(X), Num(3)}, B, 0, {1.0 / 3, U, U, U, U, U}},
+      {"MA", {S(X), Num(3)}, B, 5, {U, U, U, U, U, 5}},
+      {"MA", {S(X), Num(2.5)}, B, 2, {U, U, 2.5, U, U, U}},
+      {"MA", {S({1, 2, N, 4, 5, 6}), Num(2)}, B, 3, {U, U, U, U, U, U}},
+      {"MA", {S(X), Num(0.5)}, B, 3, {U, U, U, U, U, U}},
+      {"MA", {S(X), Num(3)}, B, 6, {U, U, U, U, U, U}},
+      {"MA", {S(X), Num(3)}, B, -1, {U, U, U, U, U, U}},
+  });
+}
+
+TEST(WeightedAverage, Cases) {
+  RunCases({
+      {"WMA", {S(X), Num(3)}, W, 0, {U, U, 14.0 / 6, 20.0 / 6, 26.0 / 6, 32.0 / 6}},
+      // The whole series is computed in single-bar mode too.
+      {"WMA", {S(X), Num(3)}, B, 4, {U, U, 14.0 / 6, 20.0 / 6, 26.0 / 6, 32.0 / 6}},
+      {"WMA", {S(X), Num(2.5)}, W, 0, {U, 5.0 / 3, 8.0 / 3, 11.0 / 3, 14.0 / 3, 17.0 / 3}},
+      {"WMA", {S({N, 1, 2, 3}), Num(2)}, W, 0, {U, U, 5.0 / 3, 8.0 / 3}},
+      {"WMA",
+       {S({1, 2, N, 4, 5, 6, 7}), Num(2)},
+       W,
+       0,
+       {U, 5.0 / 3, U, U, 14.0 / 3, 17.0 / 3, 20.0 / 3}},
+      // An infinity gives infinity while in the window and nothing after it has left.
+      {"WMA", {S({1, 2, Inf, 4, 5, 6}), Num(2)}, W, 0, {U, 5.0 / 3, Inf, Inf, 14.0 / 3, 17.0 / 3}},
+      {"WMA", {S({1, Inf, -Inf, 4, 5}), Num(2)}, W, 0, {U, Inf, N, -Inf, 14.0 / 3}},
+      {"WMA", {S(X), Num(0)}, W, 0, {U, U, U, U, U, U}},
+      {"WMA", {S(X), Num(-1)}, W, 0, {U, U, U, U, U, U}},
+      {"WMA", {S(X), Num(7)}, W, 0, {U, U, U, U, U, U}},
+      // Varying: a window reaching before bar 0 is untouched, a NaN in it writes NaN.
+      {"WMA", {S({1, 2, N, 4, 5, 6}), S({2, 2, N, 0.5, 3, 1})}, W, 0, {U, 5.0 / 3, U, U, N, 6}},
+  });
+}
+
+TEST(CentredAverage, Cases) {
+  RunCases({
+      {"XMA", {S(X), Num(3)}, W, 0, {U, 3, 4, 5, 5.5, 6}},
+      {"XMA", {S(X), Num(4)}, W, 0, {U, U, 3.5, 4.5, 5, 5.5}},
+      {"XMA", {S(X), Num(1)}, W, 0, {2, 3, 4, 5, 6, N}},
+      {"XMA", {S(X), Num(2.5)}, W, 0, {U, 2.5, 3.5, 4.5, 5.5, 6}},
+      {"XMA", {S({N, 1, N, 3}), Num(0)}, W, 0, {U, N, U, N}},
+      {"XMA", {S(X), Num(-3)}, W, 0, {U, U, U, U, U, U}},
+      {"XMA", {S({N, 1, 2, 3, 4}), Num(2)}, W, 0, {U, U, 2.5, 3.5, 4}},
+      {"XMA", {S({1, 2, 3, N, 5, 6, 7}), Num(2)}, W, 0, {U, 2.5, U, U, 5.5, 6.5, 7}},
+      {"XMA", {S({1, 2, 3, Inf, 5, 6, 7}), Num(2)}, W, 0, {U, 2.5, Inf, Inf, 5.5, 6.5, 7}},
+      // Varying: window i-h .. i+r-1, cut at both ends, divisor c.
+      {"XMA", {S(X), S({2, 3, N, 0, 2, 1})}, W, 0, {0.5, 2, U, U, 4.5, 6}},
+      {"XMA", {S(X), Num(1)}, B, 0, {2, U, U, U, U, U}},
+      {"XMA", {S(X), Num(1)}, B, 5, {U, U, U, U, U, N}},
+      {"XMA", {S(X), Num(4)}, B, 3, {U, U, U, 4.5, U, U}},
+      {"XMA", {S(X), Num(4)}, B, 1, {U, U, U, U, U, U}},
+  });
+}
+
+TEST(CutCentredAverage, Cases) {
+  const Arg a = S({9, 9, 9, 9, 9, 9});
+  RunCases({
+      {"DJRJ", {a, Num(9), S(X), Num(3)}, W, 0, {1.5, 2, 3, 4, 5, 5.5}},
+      {"DJRJ", {a, Num(9), S(X), Num(3)}, B, 2, {1.5, 2, 3, 4, 5, 5.5}},
+      // The period at the last bar applies everywhere.
+      {"DJRJ", {a, Num(9), S(X), S({1, 1, 1, 1, 1, 3})}, W, 0, {1.5, 2, 3, 4, 5, 5.5}},
+      {"DJRJ", {a, Num(9), S({N, 2, 3, 4}), Num(2)}, W, 0, {U, 2, 2.5, 3.5}},
+      {"DJRJ", {a, Num(9), S({1, N, 3, 4}), Num(2)}, W, 0, {1, N, N, 3.5}},
+      {"DJRJ", {a, Num(9), S(X), S({3, 3, 3, 3, 3, 0.4})}, W, 0, {U, U, U, U, U, U}},
+  });
+}
+
+// Running sums differ from fresh ones in the last bits; a window of values that cancel gives a
+// few ulps around 0 instead of 0, so oracles are compared with an absolute floor.
+::testing::AssertionResult NearSeries(const Series& actual, const Series& expected) {
+  Series rounded = actual;
+  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
+    if (std::isfinite(actual[i]) && std::isfinite(expected[i]) &&
+        std::fabs(actual[i] - expected[i]) <= 1e-9 * std::max(1.0, std::fabs(expected[i]))) {
+      rounded[i] = expected[i];
+    }
+  }
+  return SeriesMatch(rounded, expected);
+}
+
+// Plain per-bar definitions of the running paths.
+std::vector<double> MaOracle(const std::vector<double>& x, int c) {
+  std::vector<double> out(x.size(), U);
+  int f = 0;
+  while (f < int(x.size()) && !std::isfinite(x[f])) ++f;
+  for (int i = f + c - 1; i < int(x.size()); ++i) {
+    double s = 0;
+    bool ok = true;
+    for (int j = i - c + 1; j <= i; ++j) ok = ok && std::isfinite(x[j]), s += x[j];
+    if (ok) out[i] = s / c;
+  }
+  return out;
+}
+
+std::vector<double> WmaOracle(const std::vector<double>& x, int c) {
+  std::vector<double> out(x.size(), U);
+  int f = 0;
+  while (f < int(x.size()) && !std::isfinite(x[f])) ++f;
+  for (int i = f + c - 1; i < int(x.size()); ++i) {
+    double s = 0;
+    bool nan = false;
+    for (int j = 1; j <= c; ++j) nan = nan || std::isnan(x[i - c + j]), s += j * x[i - c + j];
+    if (!nan) out[i] = s * 2 / c / (c + 1);
+  }
+  return out;
+}
+
+std::vector<double> XmaOracle(const std::vector<double>& x, int c) {
+  const int n = int(x.size()), h = c / 2, r = h + c % 2;
+  std::vector<double> out(x.size(), U);
+  int f = 0;
+  while (f < n && !std::isfinite(x[f])) ++f;
+  for (int i = f + h; i < n; ++i) {
+    double s = 0;
+    bool nan = false;
+    const int last = std::min(i + r, n - 1);
+    for (int j = i - h + 1; j <= last; ++j) nan = nan || std::isnan(x[j]), s += x[j];
+    if (!nan) out[i] = s / (last - i + h);
+  }
+  return out;
+}
+
+std::vector<double> DjrjOracle(const std::vector<double>& x, int c) {
+  const int n = int(x.size()), h = c / 2, r = h + c % 2;
+  std::vector<double> out(x.size(), U);
+  int f = 0;
+  while (f < n && !std::isfinite(x[f])) ++f;
+  for (int i = f; i < n; ++i) {
+    const int lo = std::max(i - h, f), hi = std::min(i + r, n);
+    double s = 0;
+    for (int j = lo; j < hi; ++j) s += x[j];
+    out[i] = s / (hi - lo);
+  }
+  return out;
+}
+
+std::vector<double> RandomSeries(std::mt19937& rng, int n) {
+  std::uniform_real_distribution<double> value(-50, 50);
+  std::uniform_int_distribution<int> kind(0, 19);
+  std::vector<double> x(n);
+  for (double& v : x) {
+    const int k = kind(rng);
+    v = k == 0 ? N : k == 1 ? Inf : k == 2 ? -Inf : value(rng);
+  }
+  return x;
+}
+
+TEST(WindowAverages, RunningPathsMatchPlainDefinitions) {
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 1 + trial % 40;
+    const auto x = RandomSeries(rng, n);
+    const int c = 1 + int(rng() % 12);
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    const auto a = S(std::vector<double>(n, 0));
+    EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("MA"), k, {S(x), Num(c)}).out, MaOracle(x, c)));
+    EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("WMA"), k, {S(x), Num(c)}).out, WmaOracle(x, c)));
+    EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("XMA"), k, {S(x), Num(c)}).out, XmaOracle(x, c)));
+    EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("DJRJ"), k, {a, Num(0), S(x), Num(c)}).out,
+                            DjrjOracle(x, c)));
+  }
+}
+
+// Single-bar XMA writes at each bar what the whole series writes there, for constant and
+// varying periods alike.
+TEST(CentredAverage, SingleBarAgreesWithWholeSeries) {
+  const std::vector<double> x = {N, 3, 1, 4, N, 1, 5, 9, 2, 6, Inf, 5, 3};
+  const int n = int(x.size());
+  const std::vector<Arg> periods = {Num(0), Num(1), Num(2), Num(2.5), Num(3), Num(4), Num(5),
+                                    Num(20), Num(-2), S({2, 3, 1, 4, N, 2, 0, 5, 3, 2, 1, 3, 2})};
+  for (const Arg& p : periods) {
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    const auto whole = CallChecked(Lib().Find("XMA"), k, {S(x), p}).out;
+    for (int t = 0; t < n; ++t) {
+      MakeKernel(k, n, B, t);
+      std::vector<double> expected(n, U);
+      expected[t] = whole[t];
+      EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("XMA"), k, {S(x), p}).out, expected))
+          << "bar " << t;
+    }
+  }
+}
+
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments (the checks of CallChecked).
+TEST(WindowAverages, HostileInputsStayInBounds) {
+  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
+                                      2147483648.0, -2147483649.0, 4, 0.5};
+  const Series x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
+  for (const char* name : {"MA", "WMA", "XMA"}) {
+    const host::Row& row = Lib().Find(name, "220");
+    for (double v : values) {
+      for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
+        for (Mode mode : {Mode::Whole, Mode::Single}) {
+          host::Kernel k;
+          MakeKernel(k, x.size(), mode, t);
+          std::vector<Arg> args(row.ArgumentCount(), Num(v));
+          args[row.ArgumentCount() == 4 ? 2 : 0] = S(x);
+          CallChecked(row, k, args);
+        }
+      }
+    }
+    for (int count : {0, -5}) {
+      host::Kernel empty;
+      MakeKernel(empty, 3, Mode::Whole).SetBarCount(count);
+      CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), Num(1)));
+    }
+  }
+}
+
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments (the checks of CallChecked).
+TEST(CutCentredAverage, HostileInputsStayInBounds) {
+  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
+                                      2147483648.0, -2147483649.0, 4, 0.5};
+  const Series x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
+  for (const char* name : {"DJRJ"}) {
+    const host::Row& row = Lib().Find(name, "22020");
+    for (double v : values) {
+      for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
+        for (Mode mode : {Mode::Whole, Mode::Single}) {
+          host::Kernel k;
+          MakeKernel(k, x.size(), mode, t);
+          std::vector<Arg> args(row.ArgumentCount(), Num(v));
+          args[row.ArgumentCount() == 4 ? 2 : 0] = S(x);
+          CallChecked(row, k, args);
+        }
+      }
+    }
+    for (int count : {0, -5}) {
+      host::Kernel empty;
+      MakeKernel(empty, 3, Mode::Whole).SetBarCount(count);
+      CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), Num(1)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::test
