@@ -38,28 +38,6 @@ PENDING(DYNAINFO, CalcKernel*, double*, const double*)
 PENDING(SELLVOL, CalcKernel*, double*)
 PENDING(BUYVOL_DYNA, CalcKernel*, double*)
 
-// Window averages
-PENDING(MA, CalcKernel*, double*, const double*, const double*)
-PENDING(XMA, CalcKernel*, double*, const double*, const double*)
-PENDING(WMA, CalcKernel*, double*, const double*, const double*)
-PENDING(DJRJ, CalcKernel*, double*, const double*, const double*, const double*, const double*)
-
-// Recursive averages
-PENDING(SMA, CalcKernel*, double*, const double*, const double*, const double*)
-PENDING(EXPMA, CalcKernel*, double*, const double*, const double*)
-PENDING(EMA, CalcKernel*, double*, const double*, const double*)
-PENDING(MEMA, CalcKernel*, double*, const double*, const double*)
-PENDING(EXPMEMA, CalcKernel*, double*, const double*, const double*)
-PENDING(DMA, CalcKernel*, double*, const double*, const double*)
-
-// References, sums and counts
-PENDING(BACKSET, CalcKernel*, double*, const double*, const double*)
-PENDING(Count, CalcKernel*, double*, const double*, const double*)
-PENDING(REF, CalcKernel*, double*, const double*, const double*)
-PENDING(SUM, CalcKernel*, double*, const double*, const double*)
-PENDING(SUMBARS, CalcKernel*, double*, const double*, const double*)
-PENDING(REFDATE, CalcKernel*, double*, const double*, const double*)
-
 // Window extremes
 PENDING(Hhv, CalcKernel*, double*, const double*, const double*)
 PENDING(HHVBARS, CalcKernel*, double*, const double*, const double*)
