@@ -236,7 +236,8 @@ TEST(CostQueries, FailedShareRequestWritesNothing) {
 }
 
 TEST(CostQueries, NoBarsNoRequest) {
-  host::Kernel k;
+  host::Kernel k(Bars({kWide}));
+  k.SetBarCount(0);
   ShareHost host({});
   for (const char* row : {"COST", "LWINNER", "PWINNER", "COSTEX", "PPART", "SYS_SCRD", "SYS_CMA",
                           "SYS_LJWD", "SYS_ZJQS", "SYS_QSDN", "SYS_ER", "WINNER"}) {
