@@ -9,29 +9,14 @@
 namespace qorvex::test {
 namespace {
 
-struct Case {
-  const char* name;
-  std::vector<Arg> args;
-  Mode mode;
-  int current;
-  std::vector<double> expected;
-};
 
 // The mathematical LN, not the bars-since-lowest row of the same name.
 const host::Row& RowOf(const char* name) {
   return std::string(name) == "LN" ? Lib().FindIn("LN", "内嵌函数") : Lib().Find(name);
 }
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Whole ? " whole" : " single at ") +
-                 (c.mode == Mode::Whole ? "" : std::to_string(c.current)));
-    host::Kernel k;
-    MakeKernel(k, c.expected.size(), c.mode, c.current);
-    const host::CallResult r = CallChecked(RowOf(c.name), k, c.args);
-    EXPECT_TRUE(SeriesMatch(r.out, c.expected));
-  }
-}
+// The mathematical LN shares its name with the bars-since-lowest row.
+void RunMathCases(const std::vector<Case>& cases) { RunCases(cases, RowOf); }
 
 constexpr Mode W = Mode::Whole, S1 = Mode::Single;
 constexpr double Pi = std::numbers::pi, E = std::numbers::e;
@@ -78,11 +63,11 @@ TEST(OneArgument, KnownValues) {
     single[0] = out[0];
     cases.push_back({r.name, {S(in)}, S1, 0, single});
   }
-  RunCases(cases);
+  RunMathCases(cases);
 }
 
 TEST(TwoArguments, Cases) {
-  RunCases({
+  RunMathCases({
       {"POW", {S({2, 4, N, -8}), S({10, 0.5, 2, 1.0 / 3})}, W, 0, {1024, 2, U, N}},
       {"MOD", {S({-7, 7, 1, Inf}), S({3, -3, 0, 2})}, W, 0, {-1, 1, N, N}},
       {"FMOD", {S({5.5, 1}), S({2, Inf})}, W, 0, {1.5, 1}},
@@ -112,7 +97,7 @@ TEST(TwoArguments, EarliestOfEqualValuesWins) {
 
 TEST(Rounding, Round2) {
   const std::vector<double> x{2.345, -2.345, 3.14159, 125, N, 0.5};
-  RunCases({
+  RunMathCases({
       {"ROUND2", {S(x), Num(2)}, W, 0, {2.35, -2.35, 3.14, 125, U, 0.5}},
       {"ROUND2", {S(x), Num(5)}, W, 0, {2.35, -2.35, 3.14, 125, U, 0.5}},
       {"ROUND2", {S(x), Num(-1)}, W, 0, {0, -0, 0, 130, U, 0}},

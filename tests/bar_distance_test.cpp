@@ -4,22 +4,7 @@
 namespace qorvex::test {
 namespace {
 
-struct Case {
-  const char* name;
-  std::vector<Arg> args;
-  Mode mode;
-  int current;
-  std::vector<double> expected;
-};
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.current));
-    host::Kernel k;
-    MakeKernel(k, c.expected.size(), c.mode, c.current);
-    EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find(c.name), k, c.args).out, c.expected));
-  }
-}
 
 constexpr Mode W = Mode::Whole, B = Mode::Single;
 

@@ -4,26 +4,11 @@
 namespace qorvex::test {
 namespace {
 
-struct Case {
-  const char* name;
-  std::vector<Arg> args;
-  Mode mode;
-  int current;
-  std::vector<double> expected;
-};
 
 std::vector<double> CallRow(const char* name, host::Kernel& k, const std::vector<Arg>& args) {
   return CallChecked(Lib().Find(name), k, args).out;
 }
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.current));
-    host::Kernel k;
-    MakeKernel(k, c.expected.size(), c.mode, c.current);
-    EXPECT_TRUE(SeriesMatch(CallRow(c.name, k, c.args), c.expected));
-  }
-}
 
 constexpr Mode W = Mode::Whole, B = Mode::Single;
 const std::vector<double> kSignals{1, 1, 1, 1, 0, 1};

@@ -70,4 +70,16 @@ host::CallResult CallChecked(const host::Row& row, host::Kernel& kernel,
   return r;
 }
 
+const host::Row& RowNamed(const char* name) { return Lib().Find(name); }
+
+void RunCases(const std::vector<Case>& cases, RowLookup lookup) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Whole ? " whole" : " single at ") +
+                 (c.mode == Mode::Whole ? "" : std::to_string(c.current)));
+    host::Kernel k;
+    MakeKernel(k, c.expected.size(), c.mode, c.current);
+    EXPECT_TRUE(SeriesMatch(CallChecked(lookup(c.name), k, c.args).out, c.expected));
+  }
+}
+
 }  // namespace qorvex::test

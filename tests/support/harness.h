@@ -38,6 +38,22 @@ host::Kernel& MakeKernel(host::Kernel& k, size_t n, Mode mode, int currentIndex 
 host::CallResult CallChecked(const host::Row& row, host::Kernel& kernel,
                              const std::vector<Arg>& args);
 
+// One case of a table: a row, its arguments, the mode and current bar, and the expected output
+// over as many daily bars as it lists.
+struct Case {
+  const char* name;
+  std::vector<Arg> args;
+  Mode mode;
+  int current;  // currentIndex, read in single-bar mode
+  std::vector<double> expected;
+};
+
+using RowLookup = const host::Row& (*)(const char* name);
+const host::Row& RowNamed(const char* name);
+
+// Runs every case through the library and checks its output and the boundary.
+void RunCases(const std::vector<Case>& cases, RowLookup lookup = RowNamed);
+
 // Shorthand for series arguments.
 inline Arg S(std::vector<double> v) { return Arg::Series(std::move(v)); }
 inline Arg Num(double x) { return Arg::Number(x); }
