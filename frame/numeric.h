@@ -32,6 +32,15 @@ inline int32_t RoundToInt(double x) {
   return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
 }
 
+// Toward zero into 32 bits; out-of-range values saturate and NaN gives 0, so no conversion is
+// undefined.
+inline int32_t TruncateToInt(double x) {
+  if (IsNaN(x)) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(x);
+}
+
 // True when v[0] is not NaN and every element is within tolerance of it. An empty series has no
 // element to read and is not constant.
 inline bool IsConstantSeries(const double* v, int n) {

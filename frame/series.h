@@ -22,6 +22,31 @@ inline int CurrentBar(const CalcKernel* k) {
 // First bar of the loops that run from currentIndex to the last bar in either mode.
 inline int StartBar(const CalcKernel* k) { return k->currentIndex > 0 ? k->currentIndex : 0; }
 
+// The bars a routine computes: every bar in whole-series mode, currentIndex alone in single-bar
+// mode, none (first > last) when currentIndex names no bar.
+struct BarSpan {
+  int first, last;
+};
+inline BarSpan ComputedBars(const CalcKernel* k) {
+  if (WholeSeries(k)) return {0, BarCount(k) - 1};
+  const int c = CurrentBar(k);
+  return c < 0 ? BarSpan{0, -1} : BarSpan{c, c};
+}
+
+// One value at every bar, in either mode.
+inline int Fill(CalcKernel* k, double* out, double value) {
+  const int n = BarCount(k);
+  for (int i = 0; i < n; ++i) out[i] = value;
+  return 0;
+}
+
+// One value at the computed bars.
+inline int FillByMode(CalcKernel* k, double* out, double value) {
+  const BarSpan bars = ComputedBars(k);
+  for (int i = bars.first; i <= bars.last; ++i) out[i] = value;
+  return 0;
+}
+
 // First bar at which x is valid, or n when there is none.
 inline int FirstValid(const double* x, int n) {
   int i = 0;

@@ -137,12 +137,13 @@ TEST(Registration, RowsShareRoutinesExactlyAsListed) {
     }
   }
   EXPECT_EQ(distinct.size(), 264u);
-  // Every row that shares nothing has a routine no other row uses, unless a later row names it.
+  // Every row that shares nothing has a routine of its own.
   std::map<AnyRoutine, int> owners;
   for (const auto& e : expected) {
-    if (e.sharesWith < 0) EXPECT_TRUE(owners.emplace(rows[e.index].routine, e.index).second)
-        << "row " << e.index << " " << e.name << " reuses row "
-        << owners[rows[e.index].routine] << "'s routine";
+    if (e.sharesWith >= 0) continue;
+    const auto [owner, fresh] = owners.emplace(rows[e.index].routine, e.index);
+    EXPECT_TRUE(fresh) << "row " << e.index << " " << e.name << " reuses row " << owner->second
+                       << "'s routine";
   }
 }
 

@@ -10,14 +10,6 @@ namespace qorvex::fn {
 
 namespace {
 
-// Truncation toward zero; NaN gives 0 and values beyond the int range its nearest bound.
-int TruncateToInt(double x) {
-  if (IsNaN(x)) return 0;
-  if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(x);
-}
-
 double LargestOf(double a, double b, double c) { return MaxOf(MaxOf(a, b), c); }
 double SmallestOf(double a, double b, double c) { return MinOf(MinOf(a, b), c); }
 

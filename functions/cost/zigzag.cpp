@@ -13,15 +13,6 @@ namespace qorvex::fn {
 
 namespace {
 
-// Truncation toward zero; NaN gives 0 and values beyond the int range its nearest bound, so no
-// argument can make the conversion undefined.
-int TruncateToInt(double x) {
-  if (IsNaN(x)) return 0;
-  if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(x);
-}
-
 // A last-bar K that truncates to 0..3 picks a bar field (even when K was meant as a series);
 // any other value, NaN included, means K is the source series itself.
 const double* Source(const CalcKernel* k, const double* K, int n, std::vector<double>& field) {

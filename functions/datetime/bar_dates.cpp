@@ -16,19 +16,6 @@ int EveryBar(CalcKernel* k, double* out, Field field) {
   return 0;
 }
 
-int Fill(CalcKernel* k, double* out, double value) {
-  const int n = BarCount(k);
-  for (int i = 0; i < n; ++i) out[i] = value;
-  return 0;
-}
-
-// Every bar in whole-series mode, only currentIndex in single-bar mode.
-int FillByMode(CalcKernel* k, double* out, double value) {
-  if (WholeSeries(k)) return Fill(k, out, value);
-  if (const int t = CurrentBar(k); t >= 0) out[t] = value;
-  return 0;
-}
-
 // Sunday-based week of the year: days before the first Sunday are week 0.
 int64_t WeekOfYear(int64_t dayNumber) {
   const int64_t year = DateOfDayNumber(dayNumber).year;

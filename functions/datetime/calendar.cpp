@@ -26,19 +26,6 @@ std::optional<int64_t> LastArgument(const CalcKernel* k, const double* arg) {
   return static_cast<int64_t>(x);
 }
 
-int Fill(CalcKernel* k, double* out, double value) {
-  const int n = BarCount(k);
-  for (int i = 0; i < n; ++i) out[i] = value;
-  return 0;
-}
-
-// Every bar in whole-series mode, only currentIndex in single-bar mode.
-int FillByMode(CalcKernel* k, double* out, double value) {
-  if (WholeSeries(k)) return Fill(k, out, value);
-  if (const int t = CurrentBar(k); t >= 0) out[t] = value;
-  return 0;
-}
-
 // The machine's local time. tzset picks up a changed TZ, which localtime_r alone may not.
 std::optional<tm> LocalNow() {
   const time_t now = time(nullptr);

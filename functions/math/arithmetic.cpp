@@ -13,26 +13,6 @@ namespace qorvex::fn {
 
 namespace {
 
-struct BarSpan {
-  int first, last;
-};
-// Every bar in whole-series mode, currentIndex alone in single-bar mode, none when it names no
-// bar.
-BarSpan ComputedBars(const CalcKernel* k) {
-  if (WholeSeries(k)) return {0, BarCount(k) - 1};
-  const int c = CurrentBar(k);
-  return c < 0 ? BarSpan{0, -1} : BarSpan{c, c};
-}
-
-// Toward zero into 32 bits; out-of-range values saturate and NaN gives 0, so no conversion is
-// undefined.
-int32_t Truncate(double x) {
-  if (IsNaN(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
 // f of the arguments at each computed bar; a bar where any argument is NaN is left as it is.
 // Infinities are not skipped: they go through f.
 template <typename F, typename... Series>
@@ -178,7 +158,7 @@ int MIN6(CalcKernel* k, double* out, const double* a, const double* b, const dou
 int ROUND2(CalcKernel* k, double* out, const double* x, const double* digits) {
   if (BarCount(k) == 0 || IsNaN(FirstElement(digits))) return 0;
   const double nd = FirstElement(digits);
-  const int16_t d = nd > 2 ? int16_t{2} : static_cast<int16_t>(Truncate(nd));
+  const int16_t d = nd > 2 ? int16_t{2} : static_cast<int16_t>(TruncateToInt(nd));
   const double scale = std::pow(10.0, d);
   const double half = 5.0 / std::pow(10.0, d + 1);
   return ElementWise(
@@ -195,7 +175,7 @@ int ROUND2(CalcKernel* k, double* out, const double* x, const double* digits) {
 int RAND(CalcKernel* k, double* out, const double* bound) {
   const int n = BarCount(k);
   if (n == 0 || IsNaN(LastElement(bound, n))) return 0;
-  const int32_t m = Truncate(LastElement(bound, n));
+  const int32_t m = TruncateToInt(LastElement(bound, n));
   if (m == 0) return 0;
   const BarSpan bars = ComputedBars(k);
   // A draw is never negative, so the remainder by a negative bound draws from the same range and

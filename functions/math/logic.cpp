@@ -11,26 +11,6 @@ namespace qorvex::fn {
 
 namespace {
 
-// The bars a routine computes: every bar in whole-series mode, currentIndex alone in single-bar
-// mode, none when currentIndex names no bar.
-struct BarSpan {
-  int first, last;
-};
-BarSpan ComputedBars(const CalcKernel* k) {
-  if (WholeSeries(k)) return {0, BarCount(k) - 1};
-  const int c = CurrentBar(k);
-  return c < 0 ? BarSpan{0, -1} : BarSpan{c, c};
-}
-
-// Counts converted toward zero into 32 bits; out-of-range values saturate and NaN gives 0, so
-// no conversion is undefined.
-int32_t Truncate(double x) {
-  if (IsNaN(x)) return 0;
-  if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool IsSet(double x) { return IsValid(x) && !NearZero(x); }
@@ -96,7 +76,7 @@ int RunOfMoves(CalcKernel* k, double* out, const double* x, const double* m, Mov
     out[c] = 0.0;
     return 0;
   }
-  int64_t left = Truncate(m[c]);
+  int64_t left = TruncateToInt(m[c]);
   const int64_t s = LookBackStart(x, c, left);
   for (int64_t j = s + 1; j <= c && !IsNaN(x[j]) && moves(x[j - 1], x[j]); ++j) --left;
   out[c] = Truth(left == 0);
@@ -172,7 +152,7 @@ int LONGCROSS(CalcKernel* k, double* out, const double* a, const double* b, cons
   if (c < 0) return 0;
   out[c] = 0.0;
   if (!Positive(m[c]) || below(c)) return 0;
-  const int64_t s = c - static_cast<int64_t>(Truncate(m[c]));
+  const int64_t s = c - static_cast<int64_t>(TruncateToInt(m[c]));
   if (s < 0) return 0;
   for (int64_t j = s; j < c; ++j) {
     // Only strictly-below bars with both values count here.
@@ -210,7 +190,7 @@ int NDAY(CalcKernel* k, double* out, const double* x, const double* y, const dou
   if (c < 0) return 0;
   out[c] = 0.0;
   if (!Positive(m[c])) return 0;
-  int64_t left = Truncate(m[c]);
+  int64_t left = TruncateToInt(m[c]);
   const int64_t s = c - left + 1;
   if (s < 0) return 0;
   for (int64_t j = s; j <= c && above(j); ++j) --left;
@@ -249,7 +229,7 @@ int EXISTR(CalcKernel* k, double* out, const double* x, const double* a, const d
   const int n = BarCount(k);
   if (WholeSeries(k)) {
     if (n < 2 || !IsValid(a[n - 1]) || !IsValid(b[n - 1])) return 0;
-    const int64_t far = Truncate(a[n - 1]), near = Truncate(b[n - 1]);
+    const int64_t far = TruncateToInt(a[n - 1]), near = TruncateToInt(b[n - 1]);
     const auto set = PrefixCounts(x, n, IsSet);
     if (!set) return 0;
     for (int64_t j = n - 1; j >= 1; --j) {

@@ -94,35 +94,20 @@ int ISNULL(CalcKernel* k, double* out, const double* x) {
 
 // Flips the sign bit, so 0 becomes -0; NaN bars stay untouched.
 int REVERSE(CalcKernel* k, double* out, const double* x) {
-  const int n = BarCount(k);
-  int first = 0, last = n - 1;
-  if (!WholeSeries(k)) first = last = CurrentBar(k);
-  if (first < 0) return 0;
-  for (int i = first; i <= last; ++i) {
+  const BarSpan bars = ComputedBars(k);
+  for (int i = bars.first; i <= bars.last; ++i) {
     if (!IsNaN(x[i])) out[i] = -x[i];
   }
   return 0;
 }
 
-int DRAWNULL(CalcKernel* k, double* out) {
-  const int n = BarCount(k);
-  for (int i = 0; i < n; ++i) out[i] = InvalidValue;
-  return 0;
-}
+int DRAWNULL(CalcKernel* k, double* out) { return Fill(k, out, InvalidValue); }
 
-int DATACOUNT(CalcKernel* k, double* out) {
-  const int n = BarCount(k);
-  for (int i = 0; i < n; ++i) out[i] = n;
-  return 0;
-}
+int DATACOUNT(CalcKernel* k, double* out) { return Fill(k, out, BarCount(k)); }
 
 int BARPOS(CalcKernel* k, double* out) {
-  const int n = BarCount(k);
-  if (WholeSeries(k)) {
-    for (int i = 0; i < n; ++i) out[i] = i + 1;
-  } else if (const int t = CurrentBar(k); t >= 0) {
-    out[t] = t + 1;
-  }
+  const BarSpan bars = ComputedBars(k);
+  for (int i = bars.first; i <= bars.last; ++i) out[i] = i + 1;
   return 0;
 }
 
