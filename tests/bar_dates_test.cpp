@@ -8,46 +8,12 @@
 #include <string>
 
 #include "tests/support/harness.h"
+#include "tests/support/time_zones.h"
 
 namespace qorvex::test {
 namespace {
 
 using host::MakeBar;
-
-// Each case runs in a zone without daylight saving and in one with it, set inside the process;
-// the offset check fails when the zone's data is missing and the runtime falls back to UTC.
-struct Zone {
-  const char* name;
-  long januaryOffset;  // seconds east of UTC on 1 January 2024
-};
-void PrintTo(const Zone& z, std::ostream* os) { *os << z.name; }
-const Zone kZones[] = {{"Asia/Shanghai", 8 * 3600}, {"Europe/Berlin", 3600}};
-
-class InZone : public ::testing::TestWithParam<Zone> {
- protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved = tz;
-    setenv("TZ", GetParam().name, 1);
-    tzset();
-    const time_t january = 1704067200;  // 2024-01-01 00:00:00 UTC
-    tm t{};
-    localtime_r(&january, &t);
-    ASSERT_EQ(t.tm_gmtoff, GetParam().januaryOffset) << GetParam().name << " is not installed";
-  }
-  void TearDown() override {
-    if (saved) setenv("TZ", saved->c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved;
-};
-
-std::string ZoneName(const ::testing::TestParamInfo<Zone>& info) {
-  std::string s = info.param.name;
-  for (char& c : s) if (c == '/') c = '_';
-  return s;
-}
 
 std::vector<BarRecord> BarsAt(const std::vector<int64_t>& dateTimes) {
   std::vector<BarRecord> bars;
