@@ -166,6 +166,181 @@ TEST(Regression, ForcastMatchesPerWindowLine) {
   }
 }
 
+// The plain per-window forms the whole-series routines replaced, kept as the oracle: each
+// written bar's window summed afresh, mean first, then the deviations.
+struct Plain {
+  const std::vector<double>& x;
+  const std::vector<double>& len;
+  int64_t n = static_cast<int64_t>(x.size());
+  int64_t First() const {
+    int64_t f = 0;
+    while (f < n && !std::isfinite(x[f])) ++f;
+    return f;
+  }
+  static double Mean(const std::vector<double>& v, int64_t lo, int64_t hi) {
+    double s = 0;
+    for (int64_t j = lo; j <= hi; ++j) s += v[j];
+    return s / static_cast<double>(hi - lo + 1);
+  }
+  // Bars whose m bars back to the last bar failing `ok` (or to the first valid bar) pass.
+  template <typename Ok, typename Length, typename Value>
+  std::vector<double> Windows(Ok ok, Length length, int64_t minLength, Value value) const {
+    std::vector<double> out(n, U);
+    const int64_t f = First();
+    int64_t last = f - 1;
+    for (int64_t i = f; i < n; ++i) {
+      if (!ok(i)) {
+        last = i;
+        continue;
+      }
+      const int64_t m = length(i);
+      if (m < minLength || last + m > i) continue;
+      out[i] = value(i - m + 1, i);
+    }
+    return out;
+  }
+  int64_t Rounded(int64_t i) const { return RoundToInt(len[i]); }
+  std::vector<double> DevSq() const {
+    return Windows([&](int64_t i) { return !std::isnan(x[i]); },
+                   [&](int64_t i) { return std::isnan(len[i]) || len[i] < 1 ? 0 : Rounded(i); }, 1,
+                   [&](int64_t lo, int64_t hi) {
+                     const double mean = Mean(x, lo, hi);
+                     double s = 0;
+                     for (int64_t j = lo; j <= hi; ++j) s += (x[j] - mean) * (x[j] - mean);
+                     return s;
+                   });
+  }
+  std::vector<double> Covar(const std::vector<double>& y) const {
+    return Windows([&](int64_t i) { return !std::isnan(x[i]) && !std::isnan(y[i]); },
+                   [&](int64_t i) { return std::isnan(len[i]) || len[i] < 1 ? 0 : Rounded(i); }, 1,
+                   [&](int64_t lo, int64_t hi) {
+                     const double mx = Mean(x, lo, hi), my = Mean(y, lo, hi);
+                     double s = 0;
+                     for (int64_t j = lo; j <= hi; ++j) s += (x[j] - mx) * (y[j] - my);
+                     return s / static_cast<double>(hi - lo + 1);
+                   });
+  }
+  // Slope against positions 1 … m, centred.
+  std::vector<double> Slope(bool constant) const {
+    return Windows([&](int64_t i) { return std::isfinite(x[i]); },
+                   [&](int64_t i) {
+                     const int64_t at = constant ? 0 : i;
+                     return std::isfinite(len[at]) ? Rounded(at) : 0;
+                   },
+                   2,
+                   [&](int64_t lo, int64_t hi) {
+                     const double my = Mean(x, lo, hi), c = static_cast<double>(hi - lo + 2) / 2;
+                     double sxy = 0, sxx = 0;
+                     for (int64_t j = lo; j <= hi; ++j) {
+                       const double p = static_cast<double>(j - lo + 1) - c;
+                       sxy += p * (x[j] - my);
+                       sxx += p * p;
+                     }
+                     return sxy / sxx;
+                   });
+  }
+};
+
+// A random series of one of the shapes that break naive sums.
+std::vector<double> Series(std::mt19937& rng, int shape, size_t n) {
+  std::normal_distribution<double> step(0, 1);
+  std::vector<double> x(n);
+  double level = shape == 1 ? 1e6 : 50;
+  for (size_t i = 0; i < n; ++i) {
+    switch (shape) {
+      case 0: level += step(rng); break;                          // random walk
+      case 1: level = 1e6 + 1e-3 * step(rng); break;              // huge offset, tiny noise
+      case 2: level += 0.5 + 0.01 * step(rng); break;             // trend
+      case 3: if (rng() % 40 == 0) level = std::round(50 + 10 * step(rng)); break;  // flat runs
+    }
+    x[i] = level;
+    if (rng() % 300 == 0) x[i] = N;
+    if (shape == 0 && rng() % 400 == 0) x[i] = (rng() % 2) ? Inf : -Inf;
+  }
+  return x;
+}
+
+// Largest magnitude in the window of bar i, the scale of its rounding.
+double Scale(const std::vector<double>& x, int64_t lo, int64_t hi) {
+  double s = 1;
+  for (int64_t j = lo; j <= hi; ++j) {
+    if (std::isfinite(x[j])) s = std::max(s, std::fabs(x[j]));
+  }
+  return s;
+}
+
+bool Flat(const std::vector<double>& x, int64_t lo, int64_t hi) {
+  for (int64_t j = lo; j < hi; ++j) {
+    if (!(x[j] == x[hi])) return false;
+  }
+  return true;
+}
+
+// Same written bars, untouched ones bit for bit; NaN where the oracle has NaN; written values
+// within `tol(lo, hi)` where lo … hi is the bar's window of length `length(i)`; exact 0 on
+// windows of equal values.
+template <typename Length, typename Tol>
+void ExpectMatches(const std::vector<double>& got, const std::vector<double>& want,
+                   const std::vector<double>& x, Length length, Tol tol, bool flatIsZero) {
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(host::SameBits(got[i], U), host::SameBits(want[i], U)) << "bar " << i;
+    if (host::SameBits(want[i], U)) continue;
+    if (std::isnan(want[i])) {
+      ASSERT_TRUE(std::isnan(got[i])) << "bar " << i;
+      continue;
+    }
+    const int64_t hi = static_cast<int64_t>(i), lo = hi - length(hi) + 1;
+    if (flatIsZero && Flat(x, lo, hi)) {
+      ASSERT_EQ(got[i], 0) << "bar " << i;
+      continue;
+    }
+    ASSERT_NEAR(got[i], want[i], tol(lo, hi)) << "bar " << i << " window " << lo << ".." << hi;
+  }
+}
+
+// Tolerances, relative to the window's scale s (its largest magnitude): the plain two-pass
+// forms themselves round to about n ulp of s^2 in DEVSQ and COVAR; 1e-9 s^2 leaves room for
+// that on windows of 10^3 bars and still catches any wrong bar or window. The slope's rounding
+// is that of s spread over the positions.
+TEST(Statistics, FastFormsMatchPlainWindows) {
+  std::mt19937 rng(11);
+  const size_t n = 3000;
+  for (int shape = 0; shape < 4; ++shape) {
+    const std::vector<double> x = Series(rng, shape, n), y = Series(rng, shape, n);
+    std::vector<double> varying(n), barNumber(n);
+    for (size_t i = 0; i < n; ++i) {
+      varying[i] = rng() % 50 == 0 ? N : 1 + static_cast<double>(rng() % 400) + 0.5 * (rng() % 2);
+      barNumber[i] = static_cast<double>(i + 1);
+    }
+    for (const std::vector<double>& len :
+         {std::vector<double>(n, 5), std::vector<double>(n, 40), std::vector<double>(n, 700.4),
+          std::vector<double>(n, 0.5), std::vector<double>(n, 1e9), std::vector<double>(n, N),
+          varying, barNumber}) {
+      SCOPED_TRACE("shape " + std::to_string(shape) + " length " + std::to_string(len[0]));
+      const Plain plain{x, len};
+      const bool constant = IsConstantSeries(len.data(), static_cast<int>(n));
+      auto length = [&](int64_t i) {
+        return static_cast<int64_t>(RoundToInt(len[constant ? 0 : i]));
+      };
+      auto squared = [&](int64_t lo, int64_t hi) {
+        const double s = Scale(x, lo, hi) * Scale(y, lo, hi);
+        return 1e-9 * s;
+      };
+      ExpectMatches(Output("DEVSQ", {S(x), S(len)}, n), plain.DevSq(), x, length,
+                    [&](int64_t lo, int64_t hi) { return 1e-9 * Scale(x, lo, hi) * Scale(x, lo, hi); },
+                    true);
+      ExpectMatches(Output("COVAR", {S(x), S(y), S(len)}, n), plain.Covar(y), x, length, squared,
+                    true);
+      ExpectMatches(Output("SLOPE", {S(x), S(len)}, n), plain.Slope(constant), x, length,
+                    [&](int64_t lo, int64_t hi) { return 1e-9 * Scale(x, lo, hi); }, true);
+      if (!constant) {
+        ExpectMatches(Output("FORCAST", {S(x), S(len)}, n), ForcastOracle(x, len), x, length,
+                      [&](int64_t lo, int64_t hi) { return 1e-9 * Scale(x, lo, hi); }, false);
+      }
+    }
+  }
+}
+
 TEST(Covariance, Cases) {
   const std::vector<double> x{1, 2, 3, 4}, y{2, 4, 6, 8};
   RunCases({

@@ -1,5 +1,6 @@
 // Moving-window statistics: deviations, variances, least-squares slope and line value,
 // covariance and correlation, each over the n bars ending at the bar itself.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,136 @@ int64_t Length(double v) { return RoundToInt(v); }
 // window is cut at bar 0.
 struct Window {
   int64_t lo, hi, n;
+};
+
+// Whole-series windows are answered in O(1) each from prefix sums, so any window length costs
+// the same. The sums are double-double (error-free transformations, about 106 bits) over the
+// values shifted by a reference, the first usable value: a window's sums are then differences
+// of two prefixes whose rounding is far below the window's own spread, which plain running sums
+// of x and x^2 lose to cancellation on large prices. Infinities and values beyond kWide in
+// magnitude never enter the sums (their squares would overflow or swamp them); they are counted
+// instead, and a window holding one takes the value the plain formula gives it.
+struct DD {
+  double hi = 0, lo = 0;
+};
+
+DD TwoSum(double a, double b) {
+  const double s = a + b, bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+DD QuickTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+DD TwoProd(double a, double b) {
+  const double p = a * b;
+  return {p, std::fma(a, b, -p)};
+}
+DD Add(DD a, DD b) {
+  DD s = TwoSum(a.hi, b.hi);
+  const DD t = TwoSum(a.lo, b.lo);
+  s = QuickTwoSum(s.hi, s.lo + t.hi);
+  return QuickTwoSum(s.hi, s.lo + t.lo);
+}
+DD Neg(DD a) { return {-a.hi, -a.lo}; }
+DD Sub(DD a, DD b) { return Add(a, Neg(b)); }
+DD Mul(DD a, DD b) {
+  const DD p = TwoProd(a.hi, b.hi);
+  return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+DD MulD(DD a, double b) {
+  const DD p = TwoProd(a.hi, b);
+  return QuickTwoSum(p.hi, p.lo + a.lo * b);
+}
+DD DivD(DD a, double b) {
+  const double q1 = a.hi / b;
+  const DD r = Sub(a, TwoProd(q1, b));
+  return QuickTwoSum(q1, r.hi / b);
+}
+
+// Windows up to this length are summed directly: cheaper than building the prefix sums, and
+// as accurate.
+constexpr int64_t kShort = 32;
+
+// Beyond this magnitude a value's square times any bar count could overflow.
+constexpr double kWide = 0x1p480;
+
+// The exact difference x - ref as a double-double.
+DD Shifted(double x, double ref) { return TwoSum(x, -ref); }
+
+// The first value at or after `from` that may enter the sums, or 0 when there is none.
+double Reference(const double* x, int from, int n) {
+  for (int i = from; i < n; ++i) {
+    if (IsValid(x[i]) && std::fabs(x[i]) <= kWide) return x[i];
+  }
+  return 0;
+}
+
+template <typename T>
+std::unique_ptr<T[]> Allocate(size_t count) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
+
+// K double-double prefix sums of per-bar terms over bars from..n-1, with counts of the bars
+// kept out of them: infinities, and values too wide to square. `term(i, sums)` fills the K
+// terms of a bar and returns its kind.
+enum class Kind { Usable, Infinite, Wide };
+
+template <int K>
+class PrefixSums {
+ public:
+  template <typename Term>
+  bool Build(int from, int n, Term term) {
+    from_ = from;
+    const size_t m = static_cast<size_t>(n - from) + 1;
+    sums_ = Allocate<DD>(m * K);
+    infinite_ = Allocate<int32_t>(m);
+    wide_ = Allocate<int32_t>(m);
+    if (!sums_ || !infinite_ || !wide_) return false;
+    DD run[K] = {};
+    int32_t inf = 0, wide = 0;
+    for (int i = from; i < n; ++i) {
+      DD t[K] = {};
+      const Kind kind = term(i, t);
+      if (kind == Kind::Usable) {
+        for (int q = 0; q < K; ++q) run[q] = Add(run[q], t[q]);
+      }
+      inf += kind == Kind::Infinite;
+      wide += kind == Kind::Wide;
+      const size_t at = static_cast<size_t>(i - from) + 1;
+      for (int q = 0; q < K; ++q) sums_[at * K + q] = run[q];
+      infinite_[at] = inf;
+      wide_[at] = wide;
+    }
+    return true;
+  }
+  // Sum of term q over bars lo..hi (lo >= from).
+  DD Sum(int64_t lo, int64_t hi, int q) const {
+    return Sub(sums_[Index(hi + 1) * K + q], sums_[Index(lo) * K + q]);
+  }
+  bool AnyInfinite(int64_t lo, int64_t hi) const { return infinite_[Index(hi + 1)] > infinite_[Index(lo)]; }
+  bool AnyWide(int64_t lo, int64_t hi) const { return wide_[Index(hi + 1)] > wide_[Index(lo)]; }
+
+ private:
+  size_t Index(int64_t i) const { return static_cast<size_t>(i - from_); }
+  int from_ = 0;
+  std::unique_ptr<DD[]> sums_;
+  std::unique_ptr<int32_t[]> infinite_, wide_;
+};
+
+Kind KindOf(double x) {
+  if (!IsValid(x)) return Kind::Infinite;  // NaN bars never reach a summed window
+  return std::fabs(x) > kWide ? Kind::Wide : Kind::Usable;
+}
+
+// First bar of the run of bars equal to x[i], kept while bars are visited in order: a window
+// starting at or after it is constant, and its deviations are exactly 0.
+struct Run {
+  int64_t start = 0;
+  void Visit(const double* x, int64_t i) {
+    if (i == 0 || !(x[i] == x[i - 1])) start = i;
+  }
+  bool Covers(int64_t lo) const { return start <= lo; }
 };
 
 double Sum(const double* x, Window w) {
@@ -122,31 +253,95 @@ void RegressionAtBar(const CalcKernel* k, double* out, const double* x, const do
   out[c] = r.value(WindowLineSums(x, w), n);
 }
 
-// Varying lengths: each bar whose window holds no unusable bar since the first valid one is
-// computed afresh.
-void RegressionVarying(int n, double* out, const double* x, const double* len,
-                       bool (*lengthUsable)(double), Regression r) {
+// Sums of the shifted values and of (bar - from) times them, from which any window's line sums
+// follow: positions relative to the window are bar - lo + 1.
+struct LinePrefix {
+  double ref = 0;
+  int from = 0;
+  PrefixSums<2> sums;
+  bool Build(const double* x, int f, int n) {
+    from = f;
+    ref = Reference(x, f, n);
+    return sums.Build(f, n, [&](int i, DD* t) {
+      t[0] = Shifted(x[i], ref);
+      t[1] = MulD(t[0], static_cast<double>(i - f));
+      return KindOf(x[i]);
+    });
+  }
+  // Σ (p - c) y over the window, p its positions, c the given centre.
+  DD Moment(int64_t lo, int64_t hi, double centre) const {
+    const DD sy = sums.Sum(lo, hi, 0);
+    return Sub(sums.Sum(lo, hi, 1), MulD(sy, static_cast<double>(lo - from - 1) + centre));
+  }
+};
+
+double FastSlope(const LinePrefix& p, int64_t lo, int64_t hi) {
+  const int64_t m = hi - lo + 1;
+  const __int128 mm = m;
+  const double spread = static_cast<double>(mm * (mm * mm - 1)) / 12;  // Sxx - n xbar^2
+  return p.Moment(lo, hi, static_cast<double>(m + 1) / 2).hi / spread;
+}
+
+// The line a + b p at p = n: the mean plus b times the distance of p = n from the centre.
+double FastLineValue(const LinePrefix& p, int64_t lo, int64_t hi) {
+  const int64_t m = hi - lo + 1;
+  const __int128 mm = m;
+  const double spread = static_cast<double>(mm * (mm * mm - 1)) / 12;
+  const double centre = static_cast<double>(m + 1) / 2;
+  const double b = p.Moment(lo, hi, centre).hi / spread;
+  const DD mean = DivD(p.sums.Sum(lo, hi, 0), static_cast<double>(m));
+  return Add(Add(mean, TwoProd(b, static_cast<double>(m) - centre)), {p.ref, 0}).hi;
+}
+
+// Each bar whose m bars back to the last unusable bar (or to the first valid one) are usable.
+// `length(i)` gives the bar's window length, or 0 to skip it. Windows over an infinity give
+// NaN from the formula; the fast forms are used where that and overflow cannot arise.
+template <typename Length>
+void RegressionWhole(int n, double* out, const double* x, Length length, Regression r,
+                     double (*fast)(const LinePrefix&, int64_t, int64_t), bool flatIsZero) {
   const int f = FirstValid(x, n);
+  LinePrefix prefix;
+  bool tried = false, built = false;
   int64_t lastBad = f - 1;
+  Run run;
   for (int i = f; i < n; ++i) {
+    run.Visit(x, i);
     if (!r.usable(x[i])) {
       lastBad = i;
       continue;
     }
-    if (!lengthUsable(len[i])) continue;
-    const int64_t m = Length(len[i]);
+    const int64_t m = length(i);
     if (m < 2 || lastBad + m > i) continue;
-    out[i] = r.value(WindowLineSums(x, {i - m + 1, i, m}), m);
+    const int64_t lo = i - m + 1;
+    if (m > kShort && !tried) {
+      tried = true;
+      built = prefix.Build(x, f, n);
+    }
+    if (m <= kShort || !built || prefix.sums.AnyWide(lo, i)) {
+      out[i] = r.value(WindowLineSums(x, {lo, i, m}), m);
+    } else if (prefix.sums.AnyInfinite(lo, i)) {
+      out[i] = InvalidValue;
+    } else if (run.Covers(lo)) {
+      out[i] = flatIsZero ? 0 : x[i];
+    } else {
+      out[i] = fast(prefix, lo, i);
+    }
   }
 }
 
 bool NotNaN(double v) { return !IsNaN(v); }
 
-// DEVSQ's whole-series pass, shared by the variance family.
+// DEVSQ's whole-series pass, shared by the variance family: bars whose n bars back to the
+// last NaN (or to the first valid bar) hold no NaN.
 void DevSqWhole(int n, double* out, const double* x, const double* len) {
   const int f = FirstValid(x, n);
+  const double ref = Reference(x, f, n);
+  PrefixSums<2> sums;
+  bool tried = false, fast = false;
   int64_t lastNaN = f - 1;
+  Run run;
   for (int i = f; i < n; ++i) {
+    run.Visit(x, i);
     if (IsNaN(x[i])) {
       lastNaN = i;
       continue;
@@ -154,7 +349,26 @@ void DevSqWhole(int n, double* out, const double* x, const double* len) {
     if (IsNaN(len[i]) || len[i] < 1) continue;
     const int64_t m = Length(len[i]);
     if (m < 1 || lastNaN + m > i) continue;
-    out[i] = DevSq(x, {i - m + 1, i, m});
+    const int64_t lo = i - m + 1;
+    if (m > kShort && !tried) {
+      tried = true;
+      fast = sums.Build(f, n, [&](int j, DD* t) {
+        t[0] = Shifted(x[j], ref);
+        t[1] = Mul(t[0], t[0]);
+        return KindOf(x[j]);
+      });
+    }
+    if (m <= kShort || !fast || sums.AnyWide(lo, i)) {
+      out[i] = DevSq(x, {lo, i, m});
+    } else if (sums.AnyInfinite(lo, i)) {
+      out[i] = InvalidValue;  // an infinite mean leaves inf - inf in the deviations
+    } else if (run.Covers(lo)) {
+      out[i] = 0;
+    } else {
+      const DD s1 = sums.Sum(lo, i, 0);
+      const DD dev = Sub(sums.Sum(lo, i, 1), DivD(Mul(s1, s1), static_cast<double>(m)));
+      out[i] = dev.hi > 0 ? dev.hi : 0;
+    }
   }
 }
 
@@ -258,8 +472,7 @@ int STD(CalcKernel* k, double* out, const double* x, const double* len) {
   return 0;
 }
 
-// Infinite values count as invalid. With a constant length, windows past an invalid bar are
-// skipped whole.
+// Infinite values count as invalid.
 int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
   const Regression r{IsValid, Slope};
   if (!WholeSeries(k)) {
@@ -267,22 +480,13 @@ int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
     return 0;
   }
   const int n = BarCount(k);
-  if (!IsConstantSeries(len, n)) {
-    RegressionVarying(n, out, x, len, IsValid, r);
-    return 0;
-  }
-  const int64_t m = Length(FirstElement(len));
-  if (m <= 1) return 0;
-  int64_t a = FirstValid(x, n) + m - 1;
-  while (a < n) {
-    int64_t bad = a;
-    while (bad > a - m && IsValid(x[bad])) --bad;
-    if (bad > a - m) {
-      a = bad + m;  // the first bar whose window starts after the invalid one
-      continue;
-    }
-    out[a] = Slope(WindowLineSums(x, {a - m + 1, a, m}), m);
-    ++a;
+  // A constant length is read once, at the first bar; a varying one at each bar.
+  if (IsConstantSeries(len, n)) {
+    const int64_t m = Length(FirstElement(len));
+    RegressionWhole(n, out, x, [m](int) { return m; }, r, FastSlope, true);
+  } else {
+    auto length = [len](int i) { return IsValid(len[i]) ? Length(len[i]) : int64_t{0}; };
+    RegressionWhole(n, out, x, length, r, FastSlope, true);
   }
   return 0;
 }
@@ -301,7 +505,8 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
   }
   const int n = BarCount(k);
   if (!IsConstantSeries(len, n)) {
-    RegressionVarying(n, out, x, len, NotNaN, r);
+    auto length = [len](int i) { return IsNaN(len[i]) ? int64_t{0} : Length(len[i]); };
+    RegressionWhole(n, out, x, length, r, FastLineValue, false);
     return 0;
   }
   const int64_t m = Length(FirstElement(len));
@@ -342,8 +547,14 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
   }
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
+  const double rx = Reference(x, f, n), ry = Reference(y, f, n);
+  PrefixSums<3> sums;
+  bool tried = false, fast = false;
   int64_t lastNaN = f - 1;  // windows must also lie at or after f
+  Run runX, runY;
   for (int i = f; i < n; ++i) {
+    runX.Visit(x, i);
+    runY.Visit(y, i);
     if (IsNaN(x[i]) || IsNaN(y[i])) {
       lastNaN = i;
       continue;
@@ -351,7 +562,28 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
     if (IsNaN(len[i]) || len[i] < 1) continue;
     const int64_t m = Length(len[i]);
     if (m < 1 || lastNaN + m > i) continue;
-    out[i] = Covariance(x, y, {i - m + 1, i, m});
+    const int64_t lo = i - m + 1;
+    if (m > kShort && !tried) {
+      tried = true;
+      fast = sums.Build(f, n, [&](int j, DD* t) {
+        t[0] = Shifted(x[j], rx);
+        t[1] = Shifted(y[j], ry);
+        t[2] = Mul(t[0], t[1]);
+        const Kind kx = KindOf(x[j]), ky = KindOf(y[j]);
+        return kx == Kind::Infinite || ky == Kind::Infinite ? Kind::Infinite : std::max(kx, ky);
+      });
+    }
+    if (m <= kShort || !fast || sums.AnyWide(lo, i)) {
+      out[i] = Covariance(x, y, {lo, i, m});
+    } else if (sums.AnyInfinite(lo, i)) {
+      out[i] = InvalidValue;
+    } else if (runX.Covers(lo) || runY.Covers(lo)) {
+      out[i] = 0;
+    } else {
+      const double md = static_cast<double>(m);
+      const DD cross = Sub(sums.Sum(lo, i, 2), DivD(Mul(sums.Sum(lo, i, 0), sums.Sum(lo, i, 1)), md));
+      out[i] = DivD(cross, md).hi;
+    }
   }
   return 0;
 }
