@@ -388,7 +388,9 @@ int Count(CalcKernel* k, double* out, const double* x, const double* period) {
 
 // Bars needed, counting back from each bar, for the sum of X to reach A; untouched when it never
 // does before the first usable bar or meets a NaN on the way. Both table rows share this
-// routine; a null A (a host that passes no second array) is read as no value anywhere.
+// routine; a null A (a host that passes no second array) is read as no value anywhere. The whole
+// series decides on the exactly summed window (to double-double precision), so where a fresh
+// backward sum would round across A the count follows the true sum.
 int SUMBARS(CalcKernel* k, double* out, const double* x, const double* target) {
   const int n = BarCount(k);
   if (target == nullptr) return 0;
