@@ -1,6 +1,8 @@
 // References, sums and counts: cases as (function, arguments, mode, bar, expected), date
 // references over explicit calendars, plain oracles for the running and filling paths, and
 // bar-by-bar evaluation of the incremental single-bar forms.
+#include <bit>
+#include <cmath>
 #include <random>
 
 #include "tests/support/harness.h"
@@ -92,6 +94,11 @@ TEST(BarsToReach, Cases) {
       {"SUMBARS", {S(X), Num(1)}, B, 0, {1, U, U, U}},
       {"SUMBARS", {S({N, 2, 3}), Num(5)}, B, 2, {U, U, 2}},
       {"SUMBARS", {S({N, 2, 3}), Num(6)}, B, 2, {U, U, U}},
+      // Going back, a +infinity reaches any total, a -infinity never; -infinity is reached at once.
+      {"SUMBARS", {S({1, Inf, 2}), Num(100)}, W, 0, {U, 1, 2}},
+      {"SUMBARS", {S({1, Inf, 2}), S({0, Inf, Inf})}, W, 0, {1, 1, 2}},
+      {"SUMBARS", {S({1, -Inf, 2, 5}), Num(6)}, W, 0, {U, U, U, 2}},
+      {"SUMBARS", {S({1, -Inf, N, 2}), S({0, -Inf, -Inf, -Inf})}, W, 0, {1, 1, U, 1}},
   });
 }
 
@@ -255,6 +262,140 @@ TEST(References, RunningAndFillingPathsMatchPlainDefinitions) {
       EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("BACKSET"), k, {S(x), S(period)}).out,
                               oracleBackset));
     }
+  }
+}
+
+// The backward scan of SUMBARS, summed afresh from each bar.
+Series SumBarsOracle(const Series& x, const Series& a) {
+  const int n = int(x.size());
+  Series out(n, U);
+  int s = 0;
+  while (s < n && !(std::isfinite(x[s]) && std::isfinite(a[s]))) ++s;
+  for (int j = n - 1; j >= s; --j) {
+    if (std::isnan(a[j])) continue;
+    double sum = 0;
+    for (int i = j; i >= s && !std::isnan(x[i]); --i) {
+      sum += x[i];
+      if (sum >= a[j]) {
+        out[j] = j - i + 1;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Series mixing NaN runs, infinities and zeros into values of one sign or of both.
+Series Values(std::mt19937& rng, int n, double (*draw)(std::mt19937&)) {
+  Series x(n);
+  for (int i = 0; i < n; ++i) {
+    const int kind = int(rng() % 40);
+    x[i] = kind == 0 ? N : kind == 1 ? Inf : kind == 2 ? -Inf : kind < 6 ? 0 : draw(rng);
+  }
+  return x;
+}
+
+// Quarters of moderate size sum exactly, so the fresh scan and the prefix search must agree bar
+// for bar, whatever the sign of X and the kind of A.
+TEST(BarsToReach, MatchesBackwardScanOnExactSums) {
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + int(rng() % 300);
+    const bool signs = trial % 2 == 1;
+    const auto quarter = signs ? +[](std::mt19937& r) { return (int(r() % 81) - 30) / 4.0; }
+                               : +[](std::mt19937& r) { return int(r() % 41) / 4.0; };
+    const Series x = Values(rng, n, quarter);
+    Series a(n);
+    const std::vector<double> odd = {N, Inf, -Inf, 0, -5, 1e300, -1e300};
+    for (int i = 0; i < n; ++i) {
+      a[i] = rng() % 10 == 0 ? odd[rng() % odd.size()] : (int(rng() % 400) - 20) / 4.0;
+    }
+    if (trial % 5 == 0) std::fill(a.begin(), a.end(), a[0]);
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("SUMBARS", "222"), k, {S(x), S(a)}).out,
+                            SumBarsOracle(x, a)))
+        << "trial " << trial;
+  }
+}
+
+// On real-valued data the fresh scan's rounding can cross A where the exact sum does not (or the
+// reverse); the counts may then differ, but only where the window sum at the bar one of them
+// writes lies within 1e-12 of the window's magnitude from A.
+TEST(BarsToReach, DiffersFromBackwardScanOnlyAtTies) {
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<double> price(9990, 10010), target(0, 2e6);
+  for (int trial = 0; trial < 100; ++trial) {
+    const int n = 1 + int(rng() % 400);
+    Series x(n), a(n);
+    for (int i = 0; i < n; ++i) x[i] = price(rng), a[i] = target(rng);
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    const Series out = CallChecked(Lib().Find("SUMBARS", "222"), k, {S(x), S(a)}).out;
+    const Series plain = SumBarsOracle(x, a);
+    const auto nearTie = [&](int j, double count) {
+      if (std::bit_cast<uint64_t>(count) == std::bit_cast<uint64_t>(U)) return false;
+      long double sum = 0, magnitude = 0;
+      for (int i = j; i > j - int(count); --i) sum += x[i], magnitude += std::fabs(x[i]);
+      return std::fabs(double(sum - a[j])) <= 1e-12 * double(magnitude);
+    };
+    for (int j = 0; j < n; ++j) {
+      if (std::bit_cast<uint64_t>(out[j]) == std::bit_cast<uint64_t>(plain[j])) continue;
+      EXPECT_TRUE(nearTie(j, out[j]) || nearTie(j, plain[j]))
+          << "bar " << j << ": " << out[j] << " vs " << plain[j];
+    }
+  }
+}
+
+// Varying periods on random walks around 1e6 and around 0: the prefix-sum windows keep the bars
+// and stay within 1e-12 of the window's sum of |X| from the fresh sums.
+TEST(Sum, VaryingPeriodsMatchFreshSums) {
+  std::mt19937 rng(41);
+  std::normal_distribution<double> step(0, 1);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 2 + int(rng() % 300);
+    Series x(n), p(n);
+    double level = trial % 2 ? 1e6 : 0;
+    const std::vector<double> odd = {N, Inf, 0.5, 0, -3, 2.5, 1e10, 2147483648.0, 4294967297.0};
+    for (int i = 0; i < n; ++i) {
+      level += (trial % 2 ? 1e-3 : 1) * step(rng);
+      const int kind = int(rng() % 30);
+      x[i] = kind == 0 ? N : kind == 1 ? Inf : kind == 2 ? -Inf : level;
+      p[i] = rng() % 8 == 0 ? odd[rng() % odd.size()] : trial % 3 ? 1 + double(rng() % 20) : i / 2;
+    }
+    if (IsConstantSeries(p.data(), n)) continue;
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    const Series out = CallChecked(Lib().Find("SUM"), k, {S(x), S(p)}).out;
+    const Series plain = SumOracle(x, p);
+    for (int i = 0; i < n; ++i) {
+      const int c = std::isfinite(p[i]) ? RoundToInt(p[i]) : 0;
+      double magnitude = 0;
+      for (int j = c <= 0 ? 0 : std::max(0, i - c + 1); j <= i; ++j) {
+        if (std::isfinite(x[j])) magnitude += std::fabs(x[j]);
+      }
+      ASSERT_LE(std::fabs(out[i] - plain[i]), 1e-12 * magnitude) << "trial " << trial << " bar " << i;
+    }
+  }
+}
+
+// Far along a series of 1e6 + k * 2^-30 the total is 2e10, yet each window sum is the correctly
+// rounded one (the long double sum of at most 64 such values is exact).
+TEST(Sum, WindowsKeepTheirPrecisionFarAlongTheSeries) {
+  std::mt19937 rng(43);
+  const int n = 20000;
+  Series x(n), p(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = 1e6 + std::ldexp(double(rng() % (1u << 30)), -30);
+    p[i] = 1 + double(rng() % 64);
+  }
+  host::Kernel k;
+  MakeKernel(k, n, W);
+  const Series out = CallChecked(Lib().Find("SUM"), k, {S(x), S(p)}).out;
+  for (int i = 64; i < n; ++i) {
+    long double exact = 0;
+    for (int j = i - RoundToInt(p[i]) + 1; j <= i; ++j) exact += x[j];
+    ASSERT_EQ(out[i], double(exact)) << "bar " << i;
   }
 }
 

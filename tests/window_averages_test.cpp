@@ -1,5 +1,6 @@
 // Window averages: cases as (function, arguments, mode, bar, expected), plain oracles for the
-// running-sum paths, and single-bar agreement with the whole series.
+// running-sum and prefix-sum paths, and single-bar agreement with the whole series.
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -211,6 +212,209 @@ TEST(WindowAverages, RunningPathsMatchPlainDefinitions) {
     EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("XMA"), k, {S(x), Num(c)}).out, XmaOracle(x, c)));
     EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("DJRJ"), k, {a, Num(0), S(x), Num(c)}).out,
                             DjrjOracle(x, c)));
+  }
+}
+
+// ---- Varying periods: plain per-bar sums as the oracle of the prefix-sum paths.
+
+// An oracle's output and, per written bar, the sum of |terms| over its window on the scale of the
+// output: a fresh sum of m terms is within about m ulps of that, a prefix-sum window within one.
+struct Windows {
+  Series out, magnitude;
+};
+
+int FirstFinite(const Series& x) {
+  int f = 0;
+  while (f < int(x.size()) && !std::isfinite(x[f])) ++f;
+  return f;
+}
+
+Windows MaVaryingOracle(const Series& x, const Series& p) {
+  const int n = int(x.size());
+  Windows w{Series(n, U), Series(n, 0)};
+  int64_t lastInvalid = FirstFinite(x) - 1;
+  for (int i = lastInvalid + 1; i < n; ++i) {
+    if (!std::isfinite(x[i])) {
+      lastInvalid = i;
+      continue;
+    }
+    if (!std::isfinite(p[i]) || p[i] < 1) continue;
+    const int64_t c = RoundToInt(p[i]);
+    if (c < 1 || lastInvalid + c > i) continue;
+    double s = 0, m = 0;
+    for (int64_t j = i - c + 1; j <= i; ++j) s += x[j], m += std::fabs(x[j]);
+    w.out[i] = s / double(c);
+    w.magnitude[i] = m / double(c);
+  }
+  return w;
+}
+
+Windows WmaVaryingOracle(const Series& x, const Series& p) {
+  const int n = int(x.size());
+  Windows w{Series(n, U), Series(n, 0)};
+  for (int i = FirstFinite(x); i < n; ++i) {
+    if (std::isnan(p[i]) || p[i] < 1) continue;
+    const int64_t c = RoundToInt(p[i]);
+    if (c < 1 || i - c + 1 < 0) continue;
+    double s = 0, m = 0;
+    for (int64_t j = 1; j <= c; ++j) {
+      const double v = x[i - c + j];
+      if (std::isnan(v)) {
+        s = N;
+        break;
+      }
+      s += double(j) * v, m += double(j) * std::fabs(v);
+    }
+    w.out[i] = s * 2 / double(c) / double(c + 1);
+    w.magnitude[i] = m * 2 / double(c) / double(c + 1);
+  }
+  return w;
+}
+
+Windows XmaVaryingOracle(const Series& x, const Series& p) {
+  const int64_t n = int64_t(x.size());
+  Windows w{Series(n, U), Series(n, 0)};
+  for (int64_t i = FirstFinite(x); i < n; ++i) {
+    if (std::isnan(p[i]) || p[i] < 1) continue;
+    const int64_t c = RoundToInt(p[i]);
+    if (c < 1) continue;
+    const int64_t h = c / 2, r = h + c % 2;
+    double s = 0, m = 0;
+    for (int64_t j = std::max<int64_t>(i - h, 0); j < std::min(i + r, n); ++j) {
+      if (std::isnan(x[j])) {
+        s = N;
+        break;
+      }
+      s += x[j], m += std::fabs(x[j]);
+    }
+    w.out[i] = s / double(c);
+    w.magnitude[i] = m / double(c);
+  }
+  return w;
+}
+
+// The same bars written (untouched ones bit for bit), the same kind (finite, +inf, -inf, NaN),
+// and finite values within 1e-12 of the window's magnitude.
+::testing::AssertionResult WindowsMatch(const Series& actual, const Windows& expected) {
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const double a = actual[i], e = expected.out[i];
+    const auto fail = [&](const char* what) {
+      return ::testing::AssertionFailure() << what << " at bar " << i << ": " << a << " vs " << e;
+    };
+    if ((bits(a) == bits(U)) != (bits(e) == bits(U))) return fail("written bars differ");
+    if (bits(e) == bits(U)) continue;
+    if (std::isnan(a) != std::isnan(e) || std::isinf(a) != std::isinf(e)) return fail("kind");
+    if (std::isinf(e) && a != e) return fail("infinity");
+    if (std::isfinite(e) && std::fabs(a - e) > 1e-12 * expected.magnitude[i]) return fail("value");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Random walks around 0, around 1e6 with small noise, and prices with flat stretches, all with
+// leading and inner NaN runs and scattered infinities.
+Series Walk(std::mt19937& rng, int n) {
+  std::normal_distribution<double> step(0, 1);
+  const int style = int(rng() % 3);
+  const double offset = style == 1 ? 1e6 : style == 2 ? 50 : 0;
+  const double noise = style == 1 ? 1e-3 : 1;
+  Series x(n);
+  double level = 0;
+  for (int i = 0; i < n; ++i) {
+    level += noise * step(rng);
+    x[i] = offset + level;
+    if (style == 2 && i > 0 && rng() % 4 != 0) x[i] = x[i - 1];  // flat stretches
+    const int kind = int(rng() % 60);
+    if (kind == 0) x[i] = Inf;
+    if (kind == 1) x[i] = -Inf;
+    if (kind == 2) {
+      const int run = 1 + int(rng() % 5);
+      for (int j = i; j < i + run && j < n; ++j) x[j] = N;
+      i += run - 1;
+    }
+  }
+  for (int i = 0, lead = int(rng() % 4); i < lead && i < n; ++i) x[i] = N;
+  return x;
+}
+
+// Fractional, sub-1, zero, negative, huge and wrapping periods, NaN and infinity, and periods
+// growing with the bar index.
+Series VaryingPeriods(std::mt19937& rng, int n) {
+  const std::vector<double> odd = {0.5, 0, -3, 2.5, 3.5, 1, N, Inf, -Inf, 1e10, 1e300,
+                                   -1e300, 2147483648.0, -2147483649.0, 4294967297.0};
+  std::uniform_real_distribution<double> fraction(0, n + 5.0);
+  const int style = int(rng() % 4);
+  Series p(n);
+  for (int i = 0; i < n; ++i) {
+    p[i] = style == 0   ? i + 1.0
+           : style == 1 ? i / 2 + 1.0
+           : style == 2 ? fraction(rng)
+                        : 1 + double(rng() % 12);
+    if (rng() % 8 == 0) p[i] = odd[rng() % odd.size()];
+  }
+  return p;
+}
+
+TEST(WindowAverages, VaryingPeriodsMatchPlainSums) {
+  std::mt19937 rng(17);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int n = trial % 50 == 0 ? 1000 : 2 + int(rng() % 200);
+    const Series x = Walk(rng, n), p = VaryingPeriods(rng, n);
+    if (IsConstantSeries(p.data(), n)) continue;
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    const struct {
+      const char* name;
+      Windows (*oracle)(const Series&, const Series&);
+    } rows[] = {{"MA", MaVaryingOracle}, {"WMA", WmaVaryingOracle}, {"XMA", XmaVaryingOracle}};
+    for (const auto& row : rows) {
+      EXPECT_TRUE(WindowsMatch(CallChecked(Lib().Find(row.name), k, {S(x), S(p)}).out,
+                               row.oracle(x, p)))
+          << row.name << " trial " << trial;
+    }
+  }
+}
+
+// A window of one repeated value averages to that value exactly, where a fresh sum rounds
+// (0.1 + 0.1 + 0.1 is not 3 * 0.1); windows cut by the series' ends keep the divisor c instead.
+TEST(WindowAverages, FlatWindowsGiveTheirValue) {
+  for (double v : {0.1, 1e6 + 0.1, 10.37, -0.0}) {
+    const int n = 40;
+    Series x(n, v), p(n);
+    for (int i = 0; i < n; ++i) p[i] = 1 + i % 7;
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    for (const char* name : {"MA", "WMA", "XMA"}) {
+      const Series out = CallChecked(Lib().Find(name), k, {S(x), S(p)}).out;
+      for (int i = 8; i < n - 8; ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(out[i]), std::bit_cast<uint64_t>(v + 0.0))
+            << name << " of " << v << " at bar " << i;
+      }
+    }
+  }
+}
+
+// Values 1e6 + k * 2^-30 over 20000 bars: the running total reaches 2e10, where a plain prefix
+// difference would be thousands of ulps off a 10-bar window; each mean is that of the correctly
+// rounded window sum (the long double sum of at most 64 such values is exact).
+TEST(WindowAverages, WindowsKeepTheirPrecisionFarAlongTheSeries) {
+  std::mt19937 rng(23);
+  const int n = 20000;
+  Series x(n), p(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = 1e6 + std::ldexp(double(rng() % (1u << 30)), -30);
+    p[i] = 1 + double(rng() % 64);
+  }
+  host::Kernel k;
+  MakeKernel(k, n, W);
+  const Series out = CallChecked(Lib().Find("MA"), k, {S(x), S(p)}).out;
+  for (int i = 64; i < n; ++i) {
+    const int c = RoundToInt(p[i]);
+    long double exact = 0;
+    for (int j = i - c + 1; j <= i; ++j) exact += x[j];
+    const double expected = double(exact) / c;
+    ASSERT_LE(std::fabs(out[i] - expected), std::nextafter(expected, Inf) - expected)
+        << "bar " << i;
   }
 }
 

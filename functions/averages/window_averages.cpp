@@ -1,6 +1,8 @@
 // Averages over a window of bars: simple, linearly weighted, and the centred forms that reach
 // into later bars.
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "frame/routines.h"
 #include "frame/series.h"
@@ -41,6 +43,133 @@ class SlidingSum {
   int64_t nans = 0, positive = 0, negative = 0;
 };
 
+// ---- Window sums of a varying period, from prefix sums of the whole series.
+
+// A double-double hi + lo, |lo| at most about half an ulp of hi: prefix sums kept this way lose
+// nothing to the prefix's magnitude, so a window sum is as accurate as one rounding of its true
+// value.
+struct Wide {
+  double hi = 0, lo = 0;
+};
+
+// Error-free transformations: the rounded result and the exact remainder.
+Wide TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+Wide QuickTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+// Splitting each factor into 26-bit halves makes every partial product exact (no fused
+// multiply-add needed); factors stay below 2^990, so the split cannot overflow.
+Wide TwoProduct(double a, double b) {
+  const auto split = [](double v) {
+    const double t = 134217729.0 * v;
+    const double hi = t - (t - v);
+    return Wide{hi, v - hi};
+  };
+  const double p = a * b;
+  const Wide x = split(a), y = split(b);
+  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+// Sums accurate to a few units of 2^-106 of the operands' magnitude, which is all a prefix needs.
+Wide Plus(Wide a, Wide b) {
+  const Wide s = TwoSum(a.hi, b.hi);
+  return QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
+}
+Wide Minus(Wide a, Wide b) { return Plus(a, {-b.hi, -b.lo}); }
+Wide Times(Wide a, double b) {
+  const Wide p = TwoProduct(a.hi, b);
+  return QuickTwoSum(p.hi, p.lo + a.lo * b);
+}
+
+// Prefix sums over bars [0, k) of the finite X, of k·X[k] when weights are wanted, and counts of
+// NaNs and of each infinity when the window's kind is wanted. X is scaled by a power of two when
+// needed so that no prefix can overflow.
+class WindowSums {
+ public:
+  struct Needs {
+    bool weighted = false, nonFinite = false;
+  };
+
+  WindowSums(const double* x, int n, Needs needs) : x(x), runStart(static_cast<size_t>(n)) {
+    double largest = 0;
+    for (int k = 0; k < n; ++k) {
+      if (IsValid(x[k])) largest = std::fmax(largest, std::fabs(x[k]));
+      // Equality with == joins 0 and -0: a window of zeros of either sign sums to +0.
+      runStart[k] = k > 0 && x[k] == x[k - 1] ? runStart[k - 1] : k;
+    }
+    // Sums stay below 2^960 when |X| * n (* n for the weights) does. Scaling by a power of two
+    // is exact above the subnormals; only values near the top of the double range need it.
+    if (largest > 0) {
+      const int bits = std::ilogb(largest) + 1 + (std::ilogb(n) + 1) * (needs.weighted ? 2 : 1);
+      if (bits > 960) {
+        down = std::ldexp(1.0, 960 - bits);
+        up = std::ldexp(1.0, bits - 960);
+      }
+    }
+    plain.resize(static_cast<size_t>(n) + 1);
+    if (needs.weighted) weighted.resize(static_cast<size_t>(n) + 1);
+    if (needs.nonFinite) counts.resize(static_cast<size_t>(n) + 1);
+    for (int k = 0; k < n; ++k) {
+      const double v = IsValid(x[k]) ? x[k] * down : 0.0;
+      const Wide s = TwoSum(plain[k].hi, v);
+      plain[k + 1] = QuickTwoSum(s.hi, s.lo + plain[k].lo);
+      if (needs.weighted) weighted[k + 1] = Plus(weighted[k], TwoProduct(k, v));
+      if (needs.nonFinite) {
+        counts[k + 1] = counts[k];
+        if (IsNaN(x[k])) ++counts[k + 1].nans;
+        else if (x[k] == std::numeric_limits<double>::infinity()) ++counts[k + 1].positive;
+        else if (x[k] == -std::numeric_limits<double>::infinity()) ++counts[k + 1].negative;
+      }
+    }
+  }
+
+  // Sum of the finite X over bars [a, b).
+  double Sum(int64_t a, int64_t b) const { return Rounded(Minus(plain[b], plain[a])); }
+
+  // Sum of the finite X over bars [a, b) weighted 1, 2, ... from bar a: the sum of k·X[k] less
+  // (a - 1) times the plain sum.
+  double WeightedSum(int64_t a, int64_t b) const {
+    const Wide plainSum = Minus(plain[b], plain[a]);
+    const Wide positional = Minus(weighted[b], weighted[a]);
+    return Rounded(Minus(positional, Times(plainSum, static_cast<double>(a - 1))));
+  }
+
+  // What a fresh sum over bars [a, b) gives in kind: NaN for a NaN or both infinities, the
+  // infinity when one sign occurs, else `finite()`, the window's finite sum.
+  template <class Finite>
+  double Kind(int64_t a, int64_t b, Finite finite) const {
+    const int64_t nans = counts[b].nans - counts[a].nans;
+    const int64_t positive = counts[b].positive - counts[a].positive;
+    const int64_t negative = counts[b].negative - counts[a].negative;
+    if (nans > 0 || (positive > 0 && negative > 0)) return InvalidValue;
+    if (positive > 0) return std::numeric_limits<double>::infinity();
+    if (negative > 0) return -std::numeric_limits<double>::infinity();
+    return finite();
+  }
+
+  // Whether bars [a, b) all hold one finite value; the average of such a window is that value
+  // exactly (adding +0 turns a -0 into the +0 a fresh sum gives).
+  bool Flat(int64_t a, int64_t b) const { return runStart[b - 1] <= a && IsValid(x[a]); }
+  double FlatValue(int64_t a) const { return x[a] + 0.0; }
+
+ private:
+  struct Counts {
+    int32_t nans = 0, positive = 0, negative = 0;
+  };
+  double Rounded(Wide w) const { return (w.hi + w.lo) * up; }
+
+  const double* x;
+  double down = 1, up = 1;
+  std::vector<int32_t> runStart;
+  std::vector<Wide> plain, weighted;
+  std::vector<Counts> counts;
+};
+
 // Periods rounded from a number argument; a value that wraps below 1 means no period.
 int64_t Period(double v) { return RoundToInt(v); }
 
@@ -65,11 +194,21 @@ void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
   }
 }
 
-// The mean of the c bars ending at i, summed afresh.
-void MaWindowAt(double* out, const double* x, int64_t i, int64_t c) {
-  double sum = 0;
-  for (int64_t j = i - c + 1; j <= i; ++j) sum += x[j];
-  out[i] = sum / static_cast<double>(c);
+// Bars with a period of at least 1 whose c-bar window holds only valid values get its mean.
+void MaVarying(double* out, const double* x, const double* period, int n, int f) {
+  const WindowSums sums(x, n, {});
+  int64_t lastInvalid = f - 1;
+  for (int64_t i = f; i < n; ++i) {
+    if (!IsValid(x[i])) {
+      lastInvalid = i;
+      continue;
+    }
+    if (!IsValid(period[i]) || period[i] < 1) continue;
+    const int64_t c = Period(period[i]);
+    if (c < 1 || lastInvalid + c > i) continue;
+    const int64_t a = i - c + 1;
+    out[i] = sums.Flat(a, i + 1) ? sums.FlatValue(a) : sums.Sum(a, i + 1) / static_cast<double>(c);
+  }
 }
 
 // Centred mean at bar i over bars i-h+1 .. min(i+r, n-1), with the divisor the number of bars
@@ -104,7 +243,8 @@ void XmaConstant(double* out, const double* x, int n, int f, int64_t c) {
   }
 }
 
-// The varying-period XMA bar: window i-h .. i+r-1 cut at both ends, divisor c.
+// The varying-period XMA bar: window i-h .. i+r-1 cut at both ends, divisor c; a NaN in the
+// window makes the sum NaN.
 void XmaVaryingAt(double* out, const double* x, int n, int64_t i, double period) {
   if (IsNaN(period) || period < 1) return;
   const int64_t c = Period(period);
@@ -121,6 +261,23 @@ void XmaVaryingAt(double* out, const double* x, int n, int64_t i, double period)
     sum += x[j];
   }
   out[i] = sum / static_cast<double>(c);
+}
+
+void XmaVarying(double* out, const double* x, const double* period, int n, int f) {
+  const WindowSums sums(x, n, {.nonFinite = true});
+  for (int64_t i = f; i < n; ++i) {
+    if (IsNaN(period[i]) || period[i] < 1) continue;
+    const int64_t c = Period(period[i]);
+    if (c < 1) continue;
+    const Halves w(c);
+    const int64_t a = i - w.h > 0 ? i - w.h : 0;
+    const int64_t b = i + w.r < n ? i + w.r : n;
+    if (b - a == c && sums.Flat(a, b)) {
+      out[i] = sums.FlatValue(a);
+      continue;
+    }
+    out[i] = sums.Kind(a, b, [&] { return sums.Sum(a, b); }) / static_cast<double>(c);
+  }
 }
 
 // Weights 1 .. c from the oldest bar of the window ending at i.
@@ -155,20 +312,21 @@ void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
   }
 }
 
-void WmaVaryingAt(double* out, const double* x, int64_t i, double period) {
-  if (IsNaN(period) || period < 1) return;
-  const int64_t c = Period(period);
-  if (c < 1 || i - c + 1 < 0) return;
-  double weighted = 0;
-  for (int64_t j = 1; j <= c; ++j) {
-    const double v = x[i - c + j];
-    if (IsNaN(v)) {
-      weighted = InvalidValue;
-      break;
+// Bars whose period is at least 1 and whose window starts at bar 0 or later; a NaN or both
+// infinities in the window write NaN, one infinity writes it.
+void WmaVarying(double* out, const double* x, const double* period, int n, int f) {
+  const WindowSums sums(x, n, {.weighted = true, .nonFinite = true});
+  for (int64_t i = f; i < n; ++i) {
+    if (IsNaN(period[i]) || period[i] < 1) continue;
+    const int64_t c = Period(period[i]);
+    const int64_t a = i - c + 1;
+    if (c < 1 || a < 0) continue;
+    if (sums.Flat(a, i + 1)) {
+      out[i] = sums.FlatValue(a);
+      continue;
     }
-    weighted += static_cast<double>(j) * v;
+    out[i] = WeightedMean(sums.Kind(a, i + 1, [&] { return sums.WeightedSum(a, i + 1); }), c);
   }
-  out[i] = WeightedMean(weighted, c);
 }
 
 }  // namespace
@@ -185,16 +343,7 @@ int MA(CalcKernel* k, double* out, const double* x, const double* period) {
       if (c >= 0) MaConstant(out, x, n, f, c);
       return 0;
     }
-    int64_t lastInvalid = f - 1;
-    for (int64_t i = f; i < n; ++i) {
-      if (!IsValid(x[i])) {
-        lastInvalid = i;
-        continue;
-      }
-      if (!IsValid(period[i]) || period[i] < 1) continue;
-      const int64_t c = Period(period[i]);
-      if (c >= 1 && lastInvalid + c <= i) MaWindowAt(out, x, i, c);
-    }
+    MaVarying(out, x, period, n, f);
     return 0;
   }
   const int t = CurrentBar(k);
@@ -220,7 +369,7 @@ int WMA(CalcKernel* k, double* out, const double* x, const double* period) {
     WmaConstant(out, x, n, f, Period(FirstElement(period)));
     return 0;
   }
-  for (int64_t i = f; i < n; ++i) WmaVaryingAt(out, x, i, period[i]);
+  WmaVarying(out, x, period, n, f);
   return 0;
 }
 
@@ -236,7 +385,7 @@ int XMA(CalcKernel* k, double* out, const double* x, const double* period) {
       if (c >= 0) XmaConstant(out, x, n, f, c);
       return 0;
     }
-    for (int64_t i = f; i < n; ++i) XmaVaryingAt(out, x, n, i, period[i]);
+    XmaVarying(out, x, period, n, f);
     return 0;
   }
   const int t = CurrentBar(k);

@@ -1,7 +1,9 @@
 // Looking back along a series: references to earlier bars and to dates, windowed sums and
 // counts, the bars needed to reach a total, and marking the bars before a signal.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -89,8 +91,8 @@ bool ConstantDate(const double* date, int m) {
   return m == 0 ? !IsNaN(date[0]) : IsConstantSeries(date, m);
 }
 
-// ---- SUM and COUNT share their shape: a running total for a constant period, a window
-// counted afresh per bar otherwise.
+// ---- SUM and COUNT share their shape: a running total for a constant period, prefix sums or
+// counts for a varying one, a window summed afresh for a varying period at a single bar.
 
 double SumWindow(const double* x, int64_t from, int64_t to) {
   double sum = 0;
@@ -98,6 +100,141 @@ double SumWindow(const double* x, int64_t from, int64_t to) {
     if (IsValid(x[j])) sum += x[j];
   }
   return sum;
+}
+
+// A double-double hi + lo, |lo| at most about half an ulp of hi: prefix sums kept this way lose
+// nothing to the prefix's magnitude, so a window sum is as accurate as one rounding of its true
+// value.
+struct Wide {
+  double hi = 0, lo = 0;
+};
+
+// Error-free sums: the rounded result and the exact remainder.
+Wide TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+Wide QuickTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+// Accurate to a few units of 2^-106 of the operands' magnitude, which is all a prefix needs.
+Wide Plus(Wide a, Wide b) {
+  const Wide s = TwoSum(a.hi, b.hi);
+  return QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
+}
+Wide Minus(Wide a, Wide b) { return Plus(a, {-b.hi, -b.lo}); }
+// Order of normalised values; hi decides unless equal.
+bool AtMost(Wide a, Wide b) { return a.hi < b.hi || (a.hi == b.hi && a.lo <= b.lo); }
+
+// Sums over bars [0, k) of the finite X, scaled by a power of two when needed so that no prefix
+// can overflow (exact above the subnormals; only values near the top of the range need it).
+class PrefixSums {
+ public:
+  PrefixSums(const double* x, int n) : sums(static_cast<size_t>(n) + 1) {
+    double largest = 0;
+    for (int k = 0; k < n; ++k) {
+      if (IsValid(x[k])) largest = std::fmax(largest, std::fabs(x[k]));
+    }
+    if (largest > 0) {
+      const int bits = std::ilogb(largest) + std::ilogb(n) + 2;
+      if (bits > 960) {
+        down = std::ldexp(1.0, 960 - bits);
+        up = std::ldexp(1.0, bits - 960);
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      const Wide s = TwoSum(sums[k].hi, IsValid(x[k]) ? x[k] * down : 0.0);
+      sums[k + 1] = QuickTwoSum(s.hi, s.lo + sums[k].lo);
+    }
+  }
+
+  // Sum of the finite X over bars [a, b).
+  double Sum(int64_t a, int64_t b) const {
+    const Wide d = Minus(sums[b], sums[a]);
+    return (d.hi + d.lo) * up;
+  }
+  // A value on the scale of the sums.
+  double Scaled(double v) const { return v * down; }
+  const std::vector<Wide>& Values() const { return sums; }
+
+ private:
+  double down = 1, up = 1;
+  std::vector<Wide> sums;
+};
+
+// ---- SUMBARS: the nearest start k going back from bar j whose sum over k .. j reaches A is
+// the last k with P[k] <= P[j+1] - A, found in a tree of prefix minima.
+
+// A minimum tree over the prefix sums P[0 .. n].
+class PrefixMinima {
+ public:
+  explicit PrefixMinima(const std::vector<Wide>& prefix) {
+    while (leaves < prefix.size()) leaves *= 2;
+    const Wide none{std::numeric_limits<double>::infinity(), 0};
+    tree.assign(2 * leaves, none);
+    std::copy(prefix.begin(), prefix.end(), tree.begin() + static_cast<int64_t>(leaves));
+    for (size_t node = leaves - 1; node >= 1; --node) {
+      tree[node] = AtMost(tree[2 * node], tree[2 * node + 1]) ? tree[2 * node] : tree[2 * node + 1];
+    }
+  }
+
+  // The last k in [lo, hi] with P[k] <= bound, or -1.
+  int64_t LastAtMost(int64_t lo, int64_t hi, Wide bound) const {
+    return Search(1, 0, static_cast<int64_t>(leaves) - 1, lo, hi, bound);
+  }
+
+ private:
+  int64_t Search(size_t node, int64_t from, int64_t to, int64_t lo, int64_t hi, Wide bound) const {
+    if (to < lo || from > hi || !AtMost(tree[node], bound)) return -1;
+    if (from == to) return from;
+    const int64_t mid = from + (to - from) / 2;
+    const int64_t right = Search(2 * node + 1, mid + 1, to, lo, hi, bound);
+    return right >= 0 ? right : Search(2 * node, from, mid, lo, hi, bound);
+  }
+
+  size_t leaves = 1;
+  std::vector<Wide> tree;
+};
+
+// For each bar, the latest bar at or before it where `pick` holds, or -1.
+template <class Pick>
+std::vector<int32_t> LatestWhere(const double* x, int n, Pick pick) {
+  std::vector<int32_t> latest(static_cast<size_t>(n));
+  int32_t last = -1;
+  for (int k = 0; k < n; ++k) latest[k] = last = pick(x[k]) ? k : last;
+  return latest;
+}
+
+// Whole-series SUMBARS from bar s on. Going back from j the fresh sum stays finite until the
+// nearest infinity: a +infinity reaches any A there, a -infinity (or a NaN) ends the search.
+// Only A = -infinity is reached by a -infinity, at the first bar.
+void SumBarsWhole(double* out, const double* x, const double* target, int n, int s) {
+  const PrefixSums prefix(x, n);
+  const PrefixMinima minima(prefix.Values());
+  const auto latestNaN = LatestWhere(x, n, [](double v) { return IsNaN(v); });
+  const auto latestInf = LatestWhere(x, n, [](double v) { return std::isinf(v); });
+  for (int64_t j = s; j < n; ++j) {
+    const double a = target[j];
+    const int64_t lo = std::max<int64_t>(s, latestNaN[j] + 1);
+    if (IsNaN(a) || lo > j) continue;
+    if (a == -std::numeric_limits<double>::infinity()) {
+      out[j] = 1;
+      continue;
+    }
+    const int64_t inf = latestInf[j];
+    const int64_t from = std::max<int64_t>(lo, inf + 1);
+    if (from <= j && IsValid(a)) {
+      const Wide bound = Minus(prefix.Values()[j + 1], {prefix.Scaled(a), 0});
+      const int64_t k = minima.LastAtMost(from, j, bound);
+      if (k >= 0) {
+        out[j] = static_cast<double>(j - k + 1);
+        continue;
+      }
+    }
+    if (inf >= lo && x[inf] > 0) out[j] = static_cast<double>(j - inf + 1);
+  }
 }
 
 }  // namespace
@@ -184,13 +321,10 @@ int SUM(CalcKernel* k, double* out, const double* x, const double* period) {
       }
       return 0;
     }
-    // A window from bar 0 is the running total itself, added in the same order.
-    double total = 0;
+    const PrefixSums prefix(x, n);
     for (int64_t i = 0; i < n; ++i) {
-      if (IsValid(x[i])) total += x[i];
       const int64_t span = IsValid(period[i]) ? RoundToInt(period[i]) : 0;
-      const int64_t from = WindowStart(i, span);
-      out[i] = from == 0 ? total : SumWindow(x, from, i);
+      out[i] = prefix.Sum(WindowStart(i, span), i + 1);
     }
     return 0;
   }
@@ -254,7 +388,9 @@ int Count(CalcKernel* k, double* out, const double* x, const double* period) {
 
 // Bars needed, counting back from each bar, for the sum of X to reach A; untouched when it never
 // does before the first usable bar or meets a NaN on the way. Both table rows share this
-// routine; a null A (a host that passes no second array) is read as no value anywhere.
+// routine; a null A (a host that passes no second array) is read as no value anywhere. The whole
+// series decides on the exactly summed window (to double-double precision), so where a fresh
+// backward sum would round across A the count follows the true sum.
 int SUMBARS(CalcKernel* k, double* out, const double* x, const double* target) {
   const int n = BarCount(k);
   if (target == nullptr) return 0;
@@ -276,7 +412,7 @@ int SUMBARS(CalcKernel* k, double* out, const double* x, const double* target) {
   };
   if (WholeSeries(k)) {
     const int s = firstUsable(n);
-    for (int64_t j = n - 1; j >= s; --j) at(j, s);
+    if (s < n) SumBarsWhole(out, x, target, n, s);
     return 0;
   }
   const int t = CurrentBar(k);
