@@ -490,54 +490,16 @@ TEST(BarsToReach, MissingTargetWritesNothing) {
 // Hostile periods, values and bar indices never make a routine write outside its output or
 // touch its arguments (the checks of CallChecked).
 TEST(References, HostileInputsStayInBounds) {
-  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
-                                      2147483648.0, -2147483649.0, 4, 0.5};
-  const Series x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
   for (const char* name : {"REF", "REFDATE", "SUM", "COUNT", "Count", "BACKSET"}) {
-    const host::Row& row = Lib().Find(name, "220");
-    for (double v : values) {
-      for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
-        for (Mode mode : {Mode::Whole, Mode::Single}) {
-          host::Kernel k;
-          MakeKernel(k, x.size(), mode, t);
-          std::vector<Arg> args(row.ArgumentCount(), Num(v));
-          args[row.ArgumentCount() == 4 ? 2 : 0] = S(x);
-          CallChecked(row, k, args);
-        }
-      }
-    }
-    for (int count : {0, -5}) {
-      host::Kernel empty;
-      MakeKernel(empty, 3, Mode::Whole).SetBarCount(count);
-      CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), Num(1)));
-    }
+    ExpectHostileInputsStayInBounds(Lib().Find(name, "220"));
   }
 }
 
 // Hostile periods, values and bar indices never make a routine write outside its output or
 // touch its arguments (the checks of CallChecked).
 TEST(BarsToReach, HostileInputsStayInBounds) {
-  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
-                                      2147483648.0, -2147483649.0, 4, 0.5};
-  const Series x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
   for (const char* name : {"SUMBARS"}) {
-    const host::Row& row = Lib().Find(name, "222");
-    for (double v : values) {
-      for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
-        for (Mode mode : {Mode::Whole, Mode::Single}) {
-          host::Kernel k;
-          MakeKernel(k, x.size(), mode, t);
-          std::vector<Arg> args(row.ArgumentCount(), Num(v));
-          args[row.ArgumentCount() == 4 ? 2 : 0] = S(x);
-          CallChecked(row, k, args);
-        }
-      }
-    }
-    for (int count : {0, -5}) {
-      host::Kernel empty;
-      MakeKernel(empty, 3, Mode::Whole).SetBarCount(count);
-      CallChecked(row, empty, std::vector<Arg>(row.ArgumentCount(), Num(1)));
-    }
+    ExpectHostileInputsStayInBounds(Lib().Find(name, "222"));
   }
 }
 

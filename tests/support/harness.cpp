@@ -70,6 +70,30 @@ host::CallResult CallChecked(const host::Row& row, host::Kernel& kernel,
   return r;
 }
 
+void ExpectHostileInputsStayInBounds(const host::Row& row, size_t seriesAt) {
+  SCOPED_TRACE(row.name + " " + row.signature);
+  const std::vector<double> values = {N, Inf, -Inf, 1e308, -1e308, 0, 2.5, -3.5, 1e10, -1e10,
+                                      2147483648.0, -2147483649.0, 4, 0.5};
+  const std::vector<double> x = {N, 1e308, 1e308, -Inf, 3, N, 5, Inf, 7, 0, 1};
+  const size_t count = row.ArgumentCount();
+  for (double v : values) {
+    for (int t : {-7, 0, 5, 10, 11, 1 << 30}) {
+      for (Mode mode : {Mode::Whole, Mode::Single}) {
+        host::Kernel k;
+        MakeKernel(k, x.size(), mode, t);
+        std::vector<Arg> args(count, Num(v));
+        if (seriesAt < count) args[seriesAt] = S(x);
+        CallChecked(row, k, args);
+      }
+    }
+  }
+  for (int bars : {0, -5}) {
+    host::Kernel empty;
+    MakeKernel(empty, 3, Mode::Whole).SetBarCount(bars);
+    CallChecked(row, empty, std::vector<Arg>(count, Num(1)));
+  }
+}
+
 const host::Row& RowNamed(const char* name) { return Lib().Find(name); }
 
 void RunCases(const std::vector<Case>& cases, RowLookup lookup) {

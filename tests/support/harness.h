@@ -54,6 +54,12 @@ const host::Row& RowNamed(const char* name);
 // Runs every case through the library and checks its output and the boundary.
 void RunCases(const std::vector<Case>& cases, RowLookup lookup = RowNamed);
 
+// Calls the row with hostile numbers (NaN, infinities, huge, negative and fractional) for every
+// argument, a series mixing the same at argument `seriesAt`, any currentIndex in both modes and
+// empty bar counts, and checks only the boundary: nothing written outside the output, no
+// argument or kernel byte changed.
+void ExpectHostileInputsStayInBounds(const host::Row& row, size_t seriesAt = 0);
+
 // Shorthand for series arguments.
 inline Arg S(std::vector<double> v) { return Arg::Series(std::move(v)); }
 inline Arg Num(double x) { return Arg::Number(x); }
