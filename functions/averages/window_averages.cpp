@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/double_double.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -45,47 +46,6 @@ class SlidingSum {
 
 // ---- Window sums of a varying period, from prefix sums of the whole series.
 
-// A double-double hi + lo, |lo| at most about half an ulp of hi: prefix sums kept this way lose
-// nothing to the prefix's magnitude, so a window sum is as accurate as one rounding of its true
-// value.
-struct Wide {
-  double hi = 0, lo = 0;
-};
-
-// Error-free transformations: the rounded result and the exact remainder.
-Wide TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-Wide QuickTwoSum(double a, double b) {
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-// Splitting each factor into 26-bit halves makes every partial product exact (no fused
-// multiply-add needed); factors stay below 2^990, so the split cannot overflow.
-Wide TwoProduct(double a, double b) {
-  const auto split = [](double v) {
-    const double t = 134217729.0 * v;
-    const double hi = t - (t - v);
-    return Wide{hi, v - hi};
-  };
-  const double p = a * b;
-  const Wide x = split(a), y = split(b);
-  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
-}
-
-// Sums accurate to a few units of 2^-106 of the operands' magnitude, which is all a prefix needs.
-Wide Plus(Wide a, Wide b) {
-  const Wide s = TwoSum(a.hi, b.hi);
-  return QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
-}
-Wide Minus(Wide a, Wide b) { return Plus(a, {-b.hi, -b.lo}); }
-Wide Times(Wide a, double b) {
-  const Wide p = TwoProduct(a.hi, b);
-  return QuickTwoSum(p.hi, p.lo + a.lo * b);
-}
-
 // Prefix sums over bars [0, k) of the finite X, of k·X[k] when weights are wanted, and counts of
 // NaNs and of each infinity when the window's kind is wanted. X is scaled by a power of two when
 // needed so that no prefix can overflow.
@@ -116,9 +76,9 @@ class WindowSums {
     if (needs.nonFinite) counts.resize(static_cast<size_t>(n) + 1);
     for (int k = 0; k < n; ++k) {
       const double v = IsValid(x[k]) ? x[k] * down : 0.0;
-      const Wide s = TwoSum(plain[k].hi, v);
+      const DoubleDouble s = TwoSum(plain[k].hi, v);
       plain[k + 1] = QuickTwoSum(s.hi, s.lo + plain[k].lo);
-      if (needs.weighted) weighted[k + 1] = Plus(weighted[k], TwoProduct(k, v));
+      if (needs.weighted) weighted[k + 1] = Add(weighted[k], TwoProduct(k, v));
       if (needs.nonFinite) {
         counts[k + 1] = counts[k];
         if (IsNaN(x[k])) ++counts[k + 1].nans;
@@ -129,14 +89,14 @@ class WindowSums {
   }
 
   // Sum of the finite X over bars [a, b).
-  double Sum(int64_t a, int64_t b) const { return Rounded(Minus(plain[b], plain[a])); }
+  double Sum(int64_t a, int64_t b) const { return Rounded(Sub(plain[b], plain[a])); }
 
   // Sum of the finite X over bars [a, b) weighted 1, 2, ... from bar a: the sum of k·X[k] less
   // (a - 1) times the plain sum.
   double WeightedSum(int64_t a, int64_t b) const {
-    const Wide plainSum = Minus(plain[b], plain[a]);
-    const Wide positional = Minus(weighted[b], weighted[a]);
-    return Rounded(Minus(positional, Times(plainSum, static_cast<double>(a - 1))));
+    const DoubleDouble plainSum = Sub(plain[b], plain[a]);
+    const DoubleDouble positional = Sub(weighted[b], weighted[a]);
+    return Rounded(Sub(positional, MulDouble(plainSum, static_cast<double>(a - 1))));
   }
 
   // What a fresh sum over bars [a, b) gives in kind: NaN for a NaN or both infinities, the
@@ -161,12 +121,12 @@ class WindowSums {
   struct Counts {
     int32_t nans = 0, positive = 0, negative = 0;
   };
-  double Rounded(Wide w) const { return (w.hi + w.lo) * up; }
+  double Rounded(DoubleDouble w) const { return (w.hi + w.lo) * up; }
 
   const double* x;
   double down = 1, up = 1;
   std::vector<int32_t> runStart;
-  std::vector<Wide> plain, weighted;
+  std::vector<DoubleDouble> plain, weighted;
   std::vector<Counts> counts;
 };
 

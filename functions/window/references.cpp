@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/double_double.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -102,32 +103,6 @@ double SumWindow(const double* x, int64_t from, int64_t to) {
   return sum;
 }
 
-// A double-double hi + lo, |lo| at most about half an ulp of hi: prefix sums kept this way lose
-// nothing to the prefix's magnitude, so a window sum is as accurate as one rounding of its true
-// value.
-struct Wide {
-  double hi = 0, lo = 0;
-};
-
-// Error-free sums: the rounded result and the exact remainder.
-Wide TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-Wide QuickTwoSum(double a, double b) {
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-// Accurate to a few units of 2^-106 of the operands' magnitude, which is all a prefix needs.
-Wide Plus(Wide a, Wide b) {
-  const Wide s = TwoSum(a.hi, b.hi);
-  return QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
-}
-Wide Minus(Wide a, Wide b) { return Plus(a, {-b.hi, -b.lo}); }
-// Order of normalised values; hi decides unless equal.
-bool AtMost(Wide a, Wide b) { return a.hi < b.hi || (a.hi == b.hi && a.lo <= b.lo); }
-
 // Sums over bars [0, k) of the finite X, scaled by a power of two when needed so that no prefix
 // can overflow (exact above the subnormals; only values near the top of the range need it).
 class PrefixSums {
@@ -145,23 +120,23 @@ class PrefixSums {
       }
     }
     for (int k = 0; k < n; ++k) {
-      const Wide s = TwoSum(sums[k].hi, IsValid(x[k]) ? x[k] * down : 0.0);
+      const DoubleDouble s = TwoSum(sums[k].hi, IsValid(x[k]) ? x[k] * down : 0.0);
       sums[k + 1] = QuickTwoSum(s.hi, s.lo + sums[k].lo);
     }
   }
 
   // Sum of the finite X over bars [a, b).
   double Sum(int64_t a, int64_t b) const {
-    const Wide d = Minus(sums[b], sums[a]);
+    const DoubleDouble d = Sub(sums[b], sums[a]);
     return (d.hi + d.lo) * up;
   }
   // A value on the scale of the sums.
   double Scaled(double v) const { return v * down; }
-  const std::vector<Wide>& Values() const { return sums; }
+  const std::vector<DoubleDouble>& Values() const { return sums; }
 
  private:
   double down = 1, up = 1;
-  std::vector<Wide> sums;
+  std::vector<DoubleDouble> sums;
 };
 
 // ---- SUMBARS: the nearest start k going back from bar j whose sum over k .. j reaches A is
@@ -170,9 +145,9 @@ class PrefixSums {
 // A minimum tree over the prefix sums P[0 .. n].
 class PrefixMinima {
  public:
-  explicit PrefixMinima(const std::vector<Wide>& prefix) {
+  explicit PrefixMinima(const std::vector<DoubleDouble>& prefix) {
     while (leaves < prefix.size()) leaves *= 2;
-    const Wide none{std::numeric_limits<double>::infinity(), 0};
+    const DoubleDouble none{std::numeric_limits<double>::infinity(), 0};
     tree.assign(2 * leaves, none);
     std::copy(prefix.begin(), prefix.end(), tree.begin() + static_cast<int64_t>(leaves));
     for (size_t node = leaves - 1; node >= 1; --node) {
@@ -181,12 +156,12 @@ class PrefixMinima {
   }
 
   // The last k in [lo, hi] with P[k] <= bound, or -1.
-  int64_t LastAtMost(int64_t lo, int64_t hi, Wide bound) const {
+  int64_t LastAtMost(int64_t lo, int64_t hi, DoubleDouble bound) const {
     return Search(1, 0, static_cast<int64_t>(leaves) - 1, lo, hi, bound);
   }
 
  private:
-  int64_t Search(size_t node, int64_t from, int64_t to, int64_t lo, int64_t hi, Wide bound) const {
+  int64_t Search(size_t node, int64_t from, int64_t to, int64_t lo, int64_t hi, DoubleDouble bound) const {
     if (to < lo || from > hi || !AtMost(tree[node], bound)) return -1;
     if (from == to) return from;
     const int64_t mid = from + (to - from) / 2;
@@ -195,7 +170,7 @@ class PrefixMinima {
   }
 
   size_t leaves = 1;
-  std::vector<Wide> tree;
+  std::vector<DoubleDouble> tree;
 };
 
 // For each bar, the latest bar at or before it where `pick` holds, or -1.
@@ -226,7 +201,7 @@ void SumBarsWhole(double* out, const double* x, const double* target, int n, int
     const int64_t inf = latestInf[j];
     const int64_t from = std::max<int64_t>(lo, inf + 1);
     if (from <= j && IsValid(a)) {
-      const Wide bound = Minus(prefix.Values()[j + 1], {prefix.Scaled(a), 0});
+      const DoubleDouble bound = Sub(prefix.Values()[j + 1], {prefix.Scaled(a), 0});
       const int64_t k = minima.LastAtMost(from, j, bound);
       if (k >= 0) {
         out[j] = static_cast<double>(j - k + 1);
