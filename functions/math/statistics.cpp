@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "frame/routines.h"
 #include "frame/series.h"
@@ -491,16 +491,15 @@ class RankTree {
 
 // Number of sorted values <= v. Branch-free: means land anywhere among the values, so a
 // branching search mispredicts at almost every step.
-size_t CountAtMost(const std::vector<double>& sorted, double v) {
-  const double* base = sorted.data();
-  size_t size = sorted.size();
+size_t CountAtMost(const double* sorted, size_t size, double v) {
   if (size == 0) return 0;
+  const double* base = sorted;
   while (size > 1) {
     const size_t half = size / 2;
     base = base[half - 1] <= v ? base + half : base;
     size -= half;
   }
-  return static_cast<size_t>(base - sorted.data()) + (*base <= v);
+  return static_cast<size_t>(base - sorted) + (*base <= v);
 }
 
 // Σ|x - m| over a window is (sum above m - m · count above) - (sum below m - m · count below).
@@ -513,104 +512,108 @@ class LongDeviations {
  public:
   LongDeviations(const double* x, int n) : x_(x), n_(n) {}
 
-  // Prepares the window sums; false when memory is short.
+  // Prepares the window sums and the queue; false when memory is short.
   bool Build() {
     ref_ = Reference(x_, 0, n_);
-    return sums_.Build(0, n_, [&](int i, DD* t) {
+    queued_ = Allocate<int>(static_cast<size_t>(n_));
+    return queued_ && sums_.Build(0, n_, [&](int i, DD* t) {
       const Kind kind = SumKindOf(x_[i]);
       if (kind == Kind::Usable) t[0] = Shifted(x_[i], ref_);
       return kind;
     });
   }
 
-  // Writes what needs no rank query and returns true, or returns false when bar hi must be
-  // queued. Windows may reach before the first valid bar, whose infinities count.
-  bool Direct(double* out, Window w, bool flat) const {
-    const int64_t lo = w.lo;
-    if (sums_.Any(Kind::NotANumber, lo, w.hi)) return true;
-    const bool plus = sums_.Any(Kind::PlusInfinite, lo, w.hi);
-    const bool minus = sums_.Any(Kind::MinusInfinite, lo, w.hi);
-    if (plus && minus) return true;  // the sum is inf - inf
+  // Writes what needs no rank query, or queues bar w.hi for Answer. Windows may reach before
+  // the first valid bar, whose infinities count.
+  void Take(double* out, Window w, bool flat) {
+    if (sums_.Any(Kind::NotANumber, w.lo, w.hi)) return;
+    const bool plus = sums_.Any(Kind::PlusInfinite, w.lo, w.hi);
+    const bool minus = sums_.Any(Kind::MinusInfinite, w.lo, w.hi);
+    if (plus && minus) return;  // the sum is inf - inf
     if (plus || minus) {
       out[w.hi] = InvalidValue;  // an infinite mean leaves inf - inf at the infinity itself
-    } else if (sums_.Any(Kind::Wide, lo, w.hi)) {
+    } else if (sums_.Any(Kind::Wide, w.lo, w.hi)) {
       AveDevAt(out, x_, w);
     } else if (flat) {
       out[w.hi] = 0;
     } else {
-      return false;
+      queued_[queuedCount_++] = static_cast<int>(w.hi);
     }
-    return true;
   }
 
-  // Answers the queued windows, `window(i)` giving that of each queued bar i.
+  // Answers the queued bars, `window(i)` giving the window of bar i; the plain form when
+  // memory is short.
   template <typename WindowOf>
-  bool Answer(double* out, const std::vector<int>& queued, WindowOf window) {
+  void Answer(double* out, WindowOf window) {
+    if (queuedCount_ > 0 && !Ranked(out, window)) {
+      for (size_t q = 0; q < queuedCount_; ++q) AveDevAt(out, x_, window(queued_[q]));
+    }
+  }
+
+ private:
+  struct Query {
+    DD mean;       // shifted by the reference
+    size_t bound;  // usable values at or below the mean
+    int64_t count;
+    DD sum;        // count and sum below the mean before the window
+  };
+
+  template <typename WindowOf>
+  bool Ranked(double* out, WindowOf window) {
+    const size_t n = static_cast<size_t>(n_), queries = queuedCount_;
     // Ranks of the usable values, and the sorted values that place a mean among them.
-    std::vector<std::pair<double, int>> order;
-    order.reserve(static_cast<size_t>(n_));
+    auto order = Allocate<std::pair<double, int>>(n);
+    auto rank = Allocate<int>(n);
+    if (!order || !rank) return false;
+    size_t usable = 0;
     for (int i = 0; i < n_; ++i) {
-      if (SumKindOf(x_[i]) == Kind::Usable) order.emplace_back(x_[i], i);
+      rank[i] = -1;
+      if (SumKindOf(x_[i]) == Kind::Usable) order[usable++] = {x_[i], i};
     }
-    std::sort(order.begin(), order.end());
-    std::vector<double> sorted(order.size());
-    std::vector<int> rank(static_cast<size_t>(n_), -1);
-    for (size_t r = 0; r < order.size(); ++r) {
+    std::sort(order.get(), order.get() + usable);
+    auto sorted = Allocate<double>(usable);
+    if (usable > 0 && !sorted) return false;
+    for (size_t r = 0; r < usable; ++r) {
       sorted[r] = order[r].first;
-      rank[static_cast<size_t>(order[r].second)] = static_cast<int>(r);
+      rank[order[r].second] = static_cast<int>(r);
     }
-    order = {};
-    // Per queued window: the mean (shifted), its rank bound, the running count and sum below.
-    struct Query {
-      DD mean;
-      size_t bound;
-      int64_t count = 0;
-      DD sum;
-    };
-    std::vector<Query> query(queued.size());
-    // Queries to subtract after each bar, bucketed by that bar.
-    std::vector<int> start(static_cast<size_t>(n_) + 1, 0), at(queued.size());
-    std::vector<int> slot(static_cast<size_t>(n_), -1);
-    for (size_t q = 0; q < queued.size(); ++q) {
-      const Window w = window(queued[q]);
-      const int64_t lo = w.lo, c = w.hi - lo + 1;
-      // Bars cut from the window still count in n: they shift the mean towards 0.
-      const DD missing = TwoProd(static_cast<double>(w.n - c), ref_);
-      const DD mean = DivD(Sub(sums_.Sum(lo, w.hi, 0), missing), static_cast<double>(w.n));
-      const double m = Add(mean, {ref_, 0}).hi;
-      query[q].mean = mean;
-      query[q].bound = CountAtMost(sorted, m);
-      slot[static_cast<size_t>(w.hi)] = static_cast<int>(q);
-      if (lo > 0) ++start[static_cast<size_t>(lo - 1) + 1];
-    }
-    for (int i = 0; i < n_; ++i) start[i + 1] += start[i];
-    {
-      std::vector<int> fill(start.begin(), start.end() - 1);
-      for (size_t q = 0; q < queued.size(); ++q) {
-        const Window w = window(queued[q]);
-        const int64_t lo = w.lo;
-        if (lo > 0) at[static_cast<size_t>(fill[static_cast<size_t>(lo - 1)]++)] = static_cast<int>(q);
-      }
-    }
+    order.reset();
+    // Queries to subtract after each bar, bucketed by that bar (the one before the window).
+    auto query = Allocate<Query>(queries);
+    auto start = Allocate<int>(n + 1), fill = Allocate<int>(n), at = Allocate<int>(queries);
+    auto slot = Allocate<int>(n);
     RankTree tree;
-    if (!tree.Init(sorted.size())) return false;
+    if (!query || !start || !fill || !at || !slot || !tree.Init(usable)) return false;
+    for (size_t i = 0; i < n; ++i) slot[i] = -1;
+    for (size_t q = 0; q < queries; ++q) {
+      const Window w = window(queued_[q]);
+      const int64_t c = w.hi - w.lo + 1;
+      // Bars cut from the window still count in n: they pull the mean towards 0.
+      const DD missing = TwoProd(static_cast<double>(w.n - c), ref_);
+      const DD mean = DivD(Sub(sums_.Sum(w.lo, w.hi, 0), missing), static_cast<double>(w.n));
+      query[q] = {mean, CountAtMost(sorted.get(), usable, Add(mean, {ref_, 0}).hi), 0, {}};
+      slot[w.hi] = static_cast<int>(q);
+      if (w.lo > 0) ++start[w.lo];
+    }
+    for (size_t i = 0; i < n; ++i) fill[i] = start[i + 1] += start[i];
+    for (size_t q = queries; q-- > 0;) {
+      const int64_t lo = window(queued_[q]).lo;
+      if (lo > 0) at[--fill[lo - 1]] = static_cast<int>(q);
+    }
     for (int p = 0; p < n_; ++p) {
       if (rank[p] >= 0) tree.Insert(static_cast<size_t>(rank[p]), Shifted(x_[p], ref_));
       for (int e = start[p]; e < start[p + 1]; ++e) {
-        Query& q = query[static_cast<size_t>(at[static_cast<size_t>(e)])];
+        Query& q = query[at[e]];
         tree.Below(q.bound, q.count, q.sum);
-        q.count = -q.count;
-        q.sum = Neg(q.sum);
       }
       if (slot[p] < 0) continue;
-      Query& q = query[static_cast<size_t>(slot[p])];
+      const Query& q = query[slot[p]];
       int64_t count;
       DD sum;
       tree.Below(q.bound, count, sum);
       const Window w = window(p);
-      const int64_t lo = w.lo, c = w.hi - lo + 1;
-      const int64_t below = q.count + count, above = c - below;
-      const DD sumBelow = Add(q.sum, sum), sumAbove = Sub(sums_.Sum(lo, w.hi, 0), sumBelow);
+      const int64_t below = count - q.count, above = (w.hi - w.lo + 1) - below;
+      const DD sumBelow = Sub(sum, q.sum), sumAbove = Sub(sums_.Sum(w.lo, w.hi, 0), sumBelow);
       const DD dev = Sub(Sub(sumAbove, MulD(q.mean, static_cast<double>(above))),
                          Sub(sumBelow, MulD(q.mean, static_cast<double>(below))));
       const double v = DivD(dev, static_cast<double>(w.n)).hi;
@@ -619,26 +622,25 @@ class LongDeviations {
     return true;
   }
 
- private:
   const double* x_;
   int n_;
   double ref_ = 0;
   PrefixSums<1> sums_;
+  std::unique_ptr<int[]> queued_;
+  size_t queuedCount_ = 0;
 };
 
 // Bars with no window length (NaN, below 1, or a rounding that wraps) are left alone. Short
 // windows use the plain form; long ones the rank tree, which any length costs the same.
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
-  const int f = FirstValid(x, n);
   auto window = [&](int64_t i) -> Window {
     if (IsNaN(len[i]) || len[i] < 1) return {0, i, 0};
     return CutWindow(i, Length(len[i]));
   };
   LongDeviations long_(x, n);
   bool tried = false, built = false;
-  std::vector<int> queued;
   Run run;
-  for (int i = f; i < n; ++i) {
+  for (int i = FirstValid(x, n); i < n; ++i) {
     run.Visit(x, i);
     const Window w = window(i);
     if (w.n < 1) continue;
@@ -648,16 +650,13 @@ void AveDevWhole(int n, double* out, const double* x, const double* len) {
     }
     if (w.n <= kShortDeviation || !built) {
       AveDevAt(out, x, w);
-      continue;
+    } else {
+      // A full window of equal values has deviations of exactly 0; a cut one divides by more
+      // bars than it holds, so its mean is not its value.
+      long_.Take(out, w, i - w.n + 1 >= 0 && run.Covers(w.lo));
     }
-    // A full window of equal values has deviations of exactly 0; a cut one divides by more
-    // bars than it holds, so its mean is not its value.
-    const bool flat = i - w.n + 1 >= 0 && run.Covers(w.lo);
-    if (!long_.Direct(out, w, flat)) queued.push_back(i);
   }
-  if (!queued.empty() && !long_.Answer(out, queued, window)) {
-    for (int i : queued) AveDevAt(out, x, window(i));
-  }
+  if (built) long_.Answer(out, window);
 }
 
 }  // namespace
