@@ -106,5 +106,5 @@ BENCHMARK(BM_Std)->Arg(20)->Arg(250)->Arg(250000)->Arg(kBarNumber)->Unit(benchma
 BENCHMARK(BM_Slope)->Arg(20)->Arg(250)->Arg(250000)->Arg(kBarNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forcast)->Arg(20)->Arg(250)->Arg(kBarNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relate)->Arg(20)->Arg(250)->Arg(250000)->Arg(kBarNumber)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Avedev)->Arg(20)->Arg(250)->Arg(250000)->Arg(kBarNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Avedev)->Arg(20)->Arg(250)->Arg(1000)->Arg(250000)->Arg(kBarNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Existr)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -252,10 +252,25 @@ std::vector<double> Series(std::mt19937& rng, int shape, size_t n) {
       case 1: level = 1e6 + 1e-3 * step(rng); break;              // huge offset, tiny noise
       case 2: level += 0.5 + 0.01 * step(rng); break;             // trend
       case 3: if (rng() % 40 == 0) level = std::round(50 + 10 * step(rng)); break;  // flat runs
+      case 4: level += step(rng); break;                          // walk with NaN runs, below
     }
     x[i] = level;
-    if (rng() % 300 == 0) x[i] = N;
+    if (shape != 2 && rng() % 300 == 0) x[i] = N;  // the trend stays whole: windows from bar 0 on
     if (shape == 0 && rng() % 400 == 0) x[i] = (rng() % 2) ? Inf : -Inf;
+  }
+  // One stretch longer than any short window, so long windows of equal values occur too.
+  if (shape == 3) std::fill(x.begin() + n / 3, x.begin() + 2 * n / 3, 42.5);
+  if (shape == 4) {
+    // Invalid bars before the first valid one, runs of NaN, and values too wide to sum safely.
+    x[0] = Inf;
+    x[1] = N;
+    for (size_t i = 2; i < n; ++i) {
+      if (rng() % 500 == 0) {
+        for (size_t end = std::min(n, i + 1 + rng() % 60); i < end; ++i) x[i] = N;
+      } else if (rng() % 700 == 0) {
+        x[i] = (rng() % 2) ? 1e300 : -1e300;
+      }
+    }
   }
   return x;
 }
@@ -336,6 +351,73 @@ TEST(Statistics, FastFormsMatchPlainWindows) {
       if (!constant) {
         ExpectMatches(Output("FORCAST", {S(x), S(len)}, n), ForcastOracle(x, len), x, length,
                       [&](int64_t lo, int64_t hi) { return 1e-9 * Scale(x, lo, hi); }, false);
+      }
+    }
+  }
+}
+
+// The plain mean deviation the whole-series form replaced, kept as the oracle: every window
+// cut at bar 0, summed afresh, both divisions by n.
+std::vector<double> PlainAveDev(const std::vector<double>& x, const std::vector<double>& len) {
+  const int64_t n = static_cast<int64_t>(x.size());
+  std::vector<double> out(n, U);
+  int64_t f = 0;
+  while (f < n && !std::isfinite(x[f])) ++f;
+  for (int64_t i = f; i < n; ++i) {
+    if (std::isnan(len[i]) || len[i] < 1) continue;
+    const int64_t m = RoundToInt(len[i]);
+    if (m < 1) continue;
+    const int64_t lo = std::max<int64_t>(0, i - m + 1);
+    double sum = 0;
+    for (int64_t j = lo; j <= i; ++j) sum += x[j];
+    if (std::isnan(sum)) continue;
+    const double mean = sum / static_cast<double>(m);
+    double dev = 0;
+    for (int64_t j = lo; j <= i; ++j) dev += std::fabs(x[j] - mean);
+    out[i] = dev / static_cast<double>(m);
+  }
+  return out;
+}
+
+// Same written bars (untouched ones bit for bit), the same kind (NaN, ±inf, finite), exact 0 on
+// full windows of equal values. Tolerance: the plain form rounds its sum, and so its mean, by
+// up to about c ulp of the window's scale s (its largest finite magnitude, c its bar count),
+// and its sum of deviations by as much again; 4 c ulp of s allows both and still catches a
+// wrong window, mean or side of the mean.
+TEST(Statistics, AveDevMatchesPlainWindows) {
+  std::mt19937 rng(17);
+  const size_t n = 3000;
+  for (int shape = 0; shape < 5; ++shape) {
+    const std::vector<double> x = Series(rng, shape, n);
+    std::vector<double> varying(n), longVarying(n), barNumber(n);
+    for (size_t i = 0; i < n; ++i) {
+      varying[i] = rng() % 50 == 0 ? N : 1 + static_cast<double>(rng() % 400) + 0.5 * (rng() % 2);
+      longVarying[i] = rng() % 50 == 0 ? 0.5 : 100 + static_cast<double>(rng() % 3000) + 0.3;
+      barNumber[i] = static_cast<double>(i + 1);
+    }
+    for (const std::vector<double>& len :
+         {std::vector<double>(n, 5), std::vector<double>(n, 200), std::vector<double>(n, 700.4),
+          std::vector<double>(n, 2999.5), std::vector<double>(n, 0.5), std::vector<double>(n, 1e9),
+          std::vector<double>(n, 3e9), std::vector<double>(n, N), varying, longVarying, barNumber}) {
+      SCOPED_TRACE("shape " + std::to_string(shape) + " length " + std::to_string(len[0]));
+      const std::vector<double> want = PlainAveDev(x, len);
+      const std::vector<double> got = Output("AVEDEV", {S(x), S(len)}, n);
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(host::SameBits(got[i], U), host::SameBits(want[i], U)) << "bar " << i;
+        if (host::SameBits(want[i], U)) continue;
+        if (!std::isfinite(want[i])) {
+          ASSERT_TRUE(std::isnan(want[i]) ? std::isnan(got[i]) : got[i] == want[i]) << "bar " << i;
+          continue;
+        }
+        const int64_t hi = static_cast<int64_t>(i), m = RoundToInt(len[i]);
+        const int64_t lo = std::max<int64_t>(0, hi - m + 1);
+        if (hi - m + 1 >= 0 && Flat(x, lo, hi)) {
+          ASSERT_EQ(got[i], 0) << "bar " << i;
+          continue;
+        }
+        const double ulp = std::ldexp(Scale(x, lo, hi), -52);
+        ASSERT_NEAR(got[i], want[i], 4 * static_cast<double>(hi - lo + 1) * ulp)
+            << "bar " << i << " window " << lo << ".." << hi;
       }
     }
   }

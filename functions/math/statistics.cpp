@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "frame/routines.h"
 #include "frame/series.h"
@@ -34,35 +35,35 @@ struct DD {
   double hi = 0, lo = 0;
 };
 
-DD TwoSum(double a, double b) {
+inline DD TwoSum(double a, double b) {
   const double s = a + b, bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
-DD QuickTwoSum(double a, double b) {
+inline DD QuickTwoSum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
-DD TwoProd(double a, double b) {
+inline DD TwoProd(double a, double b) {
   const double p = a * b;
   return {p, std::fma(a, b, -p)};
 }
-DD Add(DD a, DD b) {
+inline DD Add(DD a, DD b) {
   DD s = TwoSum(a.hi, b.hi);
   const DD t = TwoSum(a.lo, b.lo);
   s = QuickTwoSum(s.hi, s.lo + t.hi);
   return QuickTwoSum(s.hi, s.lo + t.lo);
 }
-DD Neg(DD a) { return {-a.hi, -a.lo}; }
-DD Sub(DD a, DD b) { return Add(a, Neg(b)); }
+inline DD Neg(DD a) { return {-a.hi, -a.lo}; }
+inline DD Sub(DD a, DD b) { return Add(a, Neg(b)); }
 DD Mul(DD a, DD b) {
   const DD p = TwoProd(a.hi, b.hi);
   return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
-DD MulD(DD a, double b) {
+inline DD MulD(DD a, double b) {
   const DD p = TwoProd(a.hi, b);
   return QuickTwoSum(p.hi, p.lo + a.lo * b);
 }
-DD DivD(DD a, double b) {
+inline DD DivD(DD a, double b) {
   const double q1 = a.hi / b;
   const DD r = Sub(a, TwoProd(q1, b));
   return QuickTwoSum(q1, r.hi / b);
@@ -92,9 +93,10 @@ std::unique_ptr<T[]> Allocate(size_t count) {
 }
 
 // K double-double prefix sums of per-bar terms over bars from..n-1, with counts of the bars
-// kept out of them: infinities, and values too wide to square. `term(i, sums)` fills the K
-// terms of a bar and returns its kind.
-enum class Kind { Usable, Infinite, Wide };
+// kept out of them by kind (infinities, NaN, values too wide to sum safely). `term(i, sums)`
+// fills the K terms of a bar and returns its kind. A kind's counts are allocated when it first
+// occurs, so series without such bars pay nothing for them.
+enum class Kind { Usable, Infinite, Wide, NotANumber, PlusInfinite, MinusInfinite, Count };
 
 template <int K>
 class PrefixSums {
@@ -104,23 +106,24 @@ class PrefixSums {
     from_ = from;
     const size_t m = static_cast<size_t>(n - from) + 1;
     sums_ = Allocate<DD>(m * K);
-    infinite_ = Allocate<int32_t>(m);
-    wide_ = Allocate<int32_t>(m);
-    if (!sums_ || !infinite_ || !wide_) return false;
+    if (!sums_) return false;
     DD run[K] = {};
-    int32_t inf = 0, wide = 0;
+    int32_t count[kKinds] = {};
     for (int i = from; i < n; ++i) {
       DD t[K] = {};
       const Kind kind = term(i, t);
       if (kind == Kind::Usable) {
         for (int q = 0; q < K; ++q) run[q] = Add(run[q], t[q]);
+      } else {
+        const int at = static_cast<int>(kind);
+        if (!counts_[at] && !(counts_[at] = Allocate<int32_t>(m))) return false;
+        ++count[at];
       }
-      inf += kind == Kind::Infinite;
-      wide += kind == Kind::Wide;
       const size_t at = static_cast<size_t>(i - from) + 1;
       for (int q = 0; q < K; ++q) sums_[at * K + q] = run[q];
-      infinite_[at] = inf;
-      wide_[at] = wide;
+      for (int c = 1; c < kKinds; ++c) {
+        if (counts_[c]) counts_[c][at] = count[c];
+      }
     }
     return true;
   }
@@ -128,14 +131,19 @@ class PrefixSums {
   DD Sum(int64_t lo, int64_t hi, int q) const {
     return Sub(sums_[Index(hi + 1) * K + q], sums_[Index(lo) * K + q]);
   }
-  bool AnyInfinite(int64_t lo, int64_t hi) const { return infinite_[Index(hi + 1)] > infinite_[Index(lo)]; }
-  bool AnyWide(int64_t lo, int64_t hi) const { return wide_[Index(hi + 1)] > wide_[Index(lo)]; }
+  bool Any(Kind kind, int64_t lo, int64_t hi) const {
+    const auto& c = counts_[static_cast<int>(kind)];
+    return c && c[Index(hi + 1)] > c[Index(lo)];
+  }
+  bool AnyInfinite(int64_t lo, int64_t hi) const { return Any(Kind::Infinite, lo, hi); }
+  bool AnyWide(int64_t lo, int64_t hi) const { return Any(Kind::Wide, lo, hi); }
 
  private:
+  static constexpr int kKinds = static_cast<int>(Kind::Count);
   size_t Index(int64_t i) const { return static_cast<size_t>(i - from_); }
   int from_ = 0;
   std::unique_ptr<DD[]> sums_;
-  std::unique_ptr<int32_t[]> infinite_, wide_;
+  std::unique_ptr<int32_t[]> counts_[kKinds];
 };
 
 Kind KindOf(double x) {
@@ -414,23 +422,252 @@ int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bo
 double PerN(double v, double len) { return v / len; }
 double PerNMinus1(double v, double len) { return v / (len - 1); }
 
+// Mean absolute deviation of the window lo..hi, divided by n >= the bar count (a window cut
+// at bar 0): the plain form, with the sum over every bar of the window.
+inline void AveDevAt(double* out, const double* x, Window w) {
+  const double sum = Sum(x, w);
+  if (!IsNaN(sum)) out[w.hi] = AveDev(x, w, sum);
+}
+
+// Windows up to this length are cheaper summed twice than answered from the rank tree, which
+// costs about a microsecond a bar (memory-bound) whatever the length.
+constexpr int64_t kShortDeviation = 400;
+
+// Values beyond this magnitude could overflow a sum of 2^31 of them; windows holding one are
+// summed directly, as the plain form rounds them.
+constexpr double kWideSum = 0x1p960;
+
+Kind SumKindOf(double x) {
+  if (IsNaN(x)) return Kind::NotANumber;
+  if (std::isinf(x)) return x > 0 ? Kind::PlusInfinite : Kind::MinusInfinite;
+  return std::fabs(x) > kWideSum ? Kind::Wide : Kind::Usable;
+}
+
+// a + b with an error of about 2^-104 (|a| + |b|): enough for the tree, whose sums are only
+// ever compared with their own magnitudes, at half the cost of Add and with one addition on
+// the chain of a running sum.
+inline DD Accumulate(DD a, DD b) {
+  const DD s = TwoSum(a.hi, b.hi);
+  return QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+// Fenwick tree over value ranks holding the count and double-double sum of the values inserted
+// so far: bars are inserted in order, so a query after bar p covers bars 0..p. Count and sum
+// share a node, so each level costs one cache miss.
+class RankTree {
+ public:
+  bool Init(size_t size) {
+    size_ = size;
+    nodes_ = Allocate<Node>(size + 1);
+    return nodes_ != nullptr;
+  }
+  void Insert(size_t rank, DD v) {
+    for (size_t r = rank + 1; r <= size_; r += r & (~r + 1)) {
+      ++nodes_[r].count;
+      nodes_[r].sum = Accumulate(nodes_[r].sum, v);
+    }
+  }
+  // Count and sum of the inserted values of rank below `below`.
+  void Below(size_t below, int64_t& count, DD& sum) const {
+    count = 0;
+    double hi = 0, lo = 0;
+    for (size_t r = below; r > 0; r &= r - 1) {
+      count += nodes_[r].count;
+      const DD s = TwoSum(hi, nodes_[r].sum.hi);
+      hi = s.hi;
+      lo += s.lo + nodes_[r].sum.lo;
+    }
+    sum = QuickTwoSum(hi, lo);
+  }
+
+ private:
+  struct Node {
+    DD sum;
+    int64_t count = 0;
+  };
+  size_t size_ = 0;
+  std::unique_ptr<Node[]> nodes_;
+};
+
+// Number of sorted values <= v. Branch-free: means land anywhere among the values, so a
+// branching search mispredicts at almost every step.
+size_t CountAtMost(const double* sorted, size_t size, double v) {
+  if (size == 0) return 0;
+  const double* base = sorted;
+  while (size > 1) {
+    const size_t half = size / 2;
+    base = base[half - 1] <= v ? base + half : base;
+    size -= half;
+  }
+  return static_cast<size_t>(base - sorted) + (*base <= v);
+}
+
+// Σ|x - m| over a window is (sum above m - m · count above) - (sum below m - m · count below).
+// Long windows are answered offline: the window mean comes from prefix sums, the count and sum
+// of the window's values at or below it from two rank-tree queries, one after the bar before
+// the window (subtracted) and one after the bar itself. All sums are of the values shifted by
+// a reference, in double-double, so large prices with small spreads keep their digits. A value
+// near the mean counted on the wrong side moves the result by twice its tiny distance only.
+class LongDeviations {
+ public:
+  LongDeviations(const double* x, int n) : x_(x), n_(n) {}
+
+  // Prepares the window sums and the queue; false when memory is short.
+  bool Build() {
+    ref_ = Reference(x_, 0, n_);
+    queued_ = Allocate<int>(static_cast<size_t>(n_));
+    return queued_ && sums_.Build(0, n_, [&](int i, DD* t) {
+      const Kind kind = SumKindOf(x_[i]);
+      if (kind == Kind::Usable) t[0] = Shifted(x_[i], ref_);
+      return kind;
+    });
+  }
+
+  // Writes what needs no rank query, or queues bar w.hi for Answer. Windows may reach before
+  // the first valid bar, whose infinities count.
+  void Take(double* out, Window w, bool flat) {
+    if (sums_.Any(Kind::NotANumber, w.lo, w.hi)) return;
+    const bool plus = sums_.Any(Kind::PlusInfinite, w.lo, w.hi);
+    const bool minus = sums_.Any(Kind::MinusInfinite, w.lo, w.hi);
+    if (plus && minus) return;  // the sum is inf - inf
+    if (plus || minus) {
+      out[w.hi] = InvalidValue;  // an infinite mean leaves inf - inf at the infinity itself
+    } else if (sums_.Any(Kind::Wide, w.lo, w.hi)) {
+      AveDevAt(out, x_, w);
+    } else if (flat) {
+      out[w.hi] = 0;
+    } else {
+      queued_[queuedCount_++] = static_cast<int>(w.hi);
+    }
+  }
+
+  // Answers the queued bars, `window(i)` giving the window of bar i; the plain form when
+  // memory is short.
+  template <typename WindowOf>
+  void Answer(double* out, WindowOf window) {
+    if (queuedCount_ > 0 && !Ranked(out, window)) {
+      for (size_t q = 0; q < queuedCount_; ++q) AveDevAt(out, x_, window(queued_[q]));
+    }
+  }
+
+ private:
+  struct Query {
+    DD mean;       // shifted by the reference
+    size_t bound;  // usable values at or below the mean
+    int64_t count;
+    DD sum;        // count and sum below the mean before the window
+  };
+
+  template <typename WindowOf>
+  bool Ranked(double* out, WindowOf window) {
+    const size_t n = static_cast<size_t>(n_), queries = queuedCount_;
+    // Ranks of the usable values, and the sorted values that place a mean among them.
+    auto order = Allocate<std::pair<double, int>>(n);
+    auto rank = Allocate<int>(n);
+    if (!order || !rank) return false;
+    size_t usable = 0;
+    for (int i = 0; i < n_; ++i) {
+      rank[i] = -1;
+      if (SumKindOf(x_[i]) == Kind::Usable) order[usable++] = {x_[i], i};
+    }
+    std::sort(order.get(), order.get() + usable);
+    auto sorted = Allocate<double>(usable);
+    if (usable > 0 && !sorted) return false;
+    for (size_t r = 0; r < usable; ++r) {
+      sorted[r] = order[r].first;
+      rank[order[r].second] = static_cast<int>(r);
+    }
+    order.reset();
+    // Queries to subtract after each bar, bucketed by that bar (the one before the window).
+    auto query = Allocate<Query>(queries);
+    auto start = Allocate<int>(n + 1), fill = Allocate<int>(n), at = Allocate<int>(queries);
+    auto slot = Allocate<int>(n);
+    RankTree tree;
+    if (!query || !start || !fill || !at || !slot || !tree.Init(usable)) return false;
+    for (size_t i = 0; i < n; ++i) slot[i] = -1;
+    for (size_t q = 0; q < queries; ++q) {
+      const Window w = window(queued_[q]);
+      const int64_t c = w.hi - w.lo + 1;
+      // Bars cut from the window still count in n: they pull the mean towards 0.
+      const DD missing = TwoProd(static_cast<double>(w.n - c), ref_);
+      const DD mean = DivD(Sub(sums_.Sum(w.lo, w.hi, 0), missing), static_cast<double>(w.n));
+      query[q] = {mean, CountAtMost(sorted.get(), usable, Add(mean, {ref_, 0}).hi), 0, {}};
+      slot[w.hi] = static_cast<int>(q);
+      if (w.lo > 0) ++start[w.lo];
+    }
+    for (size_t i = 0; i < n; ++i) fill[i] = start[i + 1] += start[i];
+    for (size_t q = queries; q-- > 0;) {
+      const int64_t lo = window(queued_[q]).lo;
+      if (lo > 0) at[--fill[lo - 1]] = static_cast<int>(q);
+    }
+    for (int p = 0; p < n_; ++p) {
+      if (rank[p] >= 0) tree.Insert(static_cast<size_t>(rank[p]), Shifted(x_[p], ref_));
+      for (int e = start[p]; e < start[p + 1]; ++e) {
+        Query& q = query[at[e]];
+        tree.Below(q.bound, q.count, q.sum);
+      }
+      if (slot[p] < 0) continue;
+      const Query& q = query[slot[p]];
+      int64_t count;
+      DD sum;
+      tree.Below(q.bound, count, sum);
+      const Window w = window(p);
+      const int64_t below = count - q.count, above = (w.hi - w.lo + 1) - below;
+      const DD sumBelow = Sub(sum, q.sum), sumAbove = Sub(sums_.Sum(w.lo, w.hi, 0), sumBelow);
+      const DD dev = Sub(Sub(sumAbove, MulD(q.mean, static_cast<double>(above))),
+                         Sub(sumBelow, MulD(q.mean, static_cast<double>(below))));
+      const double v = DivD(dev, static_cast<double>(w.n)).hi;
+      out[p] = v > 0 ? v : 0;
+    }
+    return true;
+  }
+
+  const double* x_;
+  int n_;
+  double ref_ = 0;
+  PrefixSums<1> sums_;
+  std::unique_ptr<int[]> queued_;
+  size_t queuedCount_ = 0;
+};
+
+// Bars with no window length (NaN, below 1, or a rounding that wraps) are left alone. Short
+// windows use the plain form; long ones the rank tree, which any length costs the same.
+void AveDevWhole(int n, double* out, const double* x, const double* len) {
+  auto window = [&](int64_t i) -> Window {
+    if (IsNaN(len[i]) || len[i] < 1) return {0, i, 0};
+    return CutWindow(i, Length(len[i]));
+  };
+  LongDeviations long_(x, n);
+  bool tried = false, built = false;
+  Run run;
+  for (int i = FirstValid(x, n); i < n; ++i) {
+    run.Visit(x, i);
+    const Window w = window(i);
+    if (w.n < 1) continue;
+    if (w.n > kShortDeviation && !tried) {
+      tried = true;
+      built = long_.Build();
+    }
+    if (w.n <= kShortDeviation || !built) {
+      AveDevAt(out, x, w);
+    } else {
+      // A full window of equal values has deviations of exactly 0; a cut one divides by more
+      // bars than it holds, so its mean is not its value.
+      long_.Take(out, w, i - w.n + 1 >= 0 && run.Covers(w.lo));
+    }
+  }
+  if (built) long_.Answer(out, window);
+}
+
 }  // namespace
 
 // Near the start of the data the window is cut at bar 0 but both divisions still use n.
 int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
-  auto at = [&](int i) {
-    const Window w = CutWindow(i, Length(len[i]));
-    if (w.n < 1) return;
-    const double sum = Sum(x, w);
-    if (!IsNaN(sum)) out[i] = AveDev(x, w, sum);
-  };
   if (WholeSeries(k)) {
-    const int n = BarCount(k);
-    for (int i = FirstValid(x, n); i < n; ++i) {
-      if (!IsNaN(len[i]) && len[i] >= 1) at(i);
-    }
+    AveDevWhole(BarCount(k), out, x, len);
   } else if (const int c = CurrentBar(k); c >= 0 && !IsNaN(len[c]) && len[c] > 0) {
-    at(c);
+    const Window w = CutWindow(c, Length(len[c]));
+    if (w.n >= 1) AveDevAt(out, x, w);
   }
   return 0;
 }
