@@ -7,24 +7,7 @@
 namespace qorvex::test {
 namespace {
 
-struct Case {
-  const char* name;
-  std::vector<Arg> args;
-  Mode mode;
-  int current;
-  std::vector<double> expected;
-};
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Whole ? " whole" : " single at ") +
-                 (c.mode == Mode::Whole ? "" : std::to_string(c.current)));
-    host::Kernel k;
-    MakeKernel(k, c.expected.size(), c.mode, c.current);
-    const host::CallResult r = CallChecked(Lib().Find(c.name), k, c.args);
-    EXPECT_TRUE(SeriesMatch(r.out, c.expected));
-  }
-}
 
 std::vector<double> Output(const char* name, const std::vector<Arg>& args, size_t n,
                         Mode mode = Mode::Whole, int current = 0) {

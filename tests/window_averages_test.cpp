@@ -11,23 +11,7 @@ namespace {
 
 using Series = std::vector<double>;
 
-struct Case {
-  const char* name;
-  std::vector<Arg> args;
-  Mode mode;
-  int bar;
-  std::vector<double> expected;
-};
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    host::Kernel k;
-    MakeKernel(k, c.expected.size(), c.mode, c.bar);
-    const auto r = CallChecked(Lib().Find(c.name), k, c.args);
-    EXPECT_TRUE(SeriesMatch(r.out, c.expected))
-        << c.name << (c.mode == Mode::Whole ? " whole" : " single at ") << c.bar;
-  }
-}
 
 const std::vector<double> X = {1, 2, 3, 4, 5, 6};
 constexpr Mode W = Mode::Whole;

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "frame/double_double.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -31,44 +32,6 @@ struct Window {
 // of x and x^2 lose to cancellation on large prices. Infinities and values beyond kWide in
 // magnitude never enter the sums (their squares would overflow or swamp them); they are counted
 // instead, and a window holding one takes the value the plain formula gives it.
-struct DD {
-  double hi = 0, lo = 0;
-};
-
-inline DD TwoSum(double a, double b) {
-  const double s = a + b, bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-inline DD QuickTwoSum(double a, double b) {
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-inline DD TwoProd(double a, double b) {
-  const double p = a * b;
-  return {p, std::fma(a, b, -p)};
-}
-inline DD Add(DD a, DD b) {
-  DD s = TwoSum(a.hi, b.hi);
-  const DD t = TwoSum(a.lo, b.lo);
-  s = QuickTwoSum(s.hi, s.lo + t.hi);
-  return QuickTwoSum(s.hi, s.lo + t.lo);
-}
-inline DD Neg(DD a) { return {-a.hi, -a.lo}; }
-inline DD Sub(DD a, DD b) { return Add(a, Neg(b)); }
-DD Mul(DD a, DD b) {
-  const DD p = TwoProd(a.hi, b.hi);
-  return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-inline DD MulD(DD a, double b) {
-  const DD p = TwoProd(a.hi, b);
-  return QuickTwoSum(p.hi, p.lo + a.lo * b);
-}
-inline DD DivD(DD a, double b) {
-  const double q1 = a.hi / b;
-  const DD r = Sub(a, TwoProd(q1, b));
-  return QuickTwoSum(q1, r.hi / b);
-}
-
 // Windows up to this length are summed directly: cheaper than building the prefix sums, and
 // as accurate.
 constexpr int64_t kShort = 32;
@@ -77,7 +40,7 @@ constexpr int64_t kShort = 32;
 constexpr double kWide = 0x1p480;
 
 // The exact difference x - ref as a double-double.
-DD Shifted(double x, double ref) { return TwoSum(x, -ref); }
+DoubleDouble Shifted(double x, double ref) { return TwoSum(x, -ref); }
 
 // The first value at or after `from` that may enter the sums, or 0 when there is none.
 double Reference(const double* x, int from, int n) {
@@ -105,12 +68,12 @@ class PrefixSums {
   bool Build(int from, int n, Term term) {
     from_ = from;
     const size_t m = static_cast<size_t>(n - from) + 1;
-    sums_ = Allocate<DD>(m * K);
+    sums_ = Allocate<DoubleDouble>(m * K);
     if (!sums_) return false;
-    DD run[K] = {};
+    DoubleDouble run[K] = {};
     int32_t count[kKinds] = {};
     for (int i = from; i < n; ++i) {
-      DD t[K] = {};
+      DoubleDouble t[K] = {};
       const Kind kind = term(i, t);
       if (kind == Kind::Usable) {
         for (int q = 0; q < K; ++q) run[q] = Add(run[q], t[q]);
@@ -128,7 +91,7 @@ class PrefixSums {
     return true;
   }
   // Sum of term q over bars lo..hi (lo >= from).
-  DD Sum(int64_t lo, int64_t hi, int q) const {
+  DoubleDouble Sum(int64_t lo, int64_t hi, int q) const {
     return Sub(sums_[Index(hi + 1) * K + q], sums_[Index(lo) * K + q]);
   }
   bool Any(Kind kind, int64_t lo, int64_t hi) const {
@@ -142,7 +105,7 @@ class PrefixSums {
   static constexpr int kKinds = static_cast<int>(Kind::Count);
   size_t Index(int64_t i) const { return static_cast<size_t>(i - from_); }
   int from_ = 0;
-  std::unique_ptr<DD[]> sums_;
+  std::unique_ptr<DoubleDouble[]> sums_;
   std::unique_ptr<int32_t[]> counts_[kKinds];
 };
 
@@ -270,16 +233,16 @@ struct LinePrefix {
   bool Build(const double* x, int f, int n) {
     from = f;
     ref = Reference(x, f, n);
-    return sums.Build(f, n, [&](int i, DD* t) {
+    return sums.Build(f, n, [&](int i, DoubleDouble* t) {
       t[0] = Shifted(x[i], ref);
-      t[1] = MulD(t[0], static_cast<double>(i - f));
+      t[1] = MulDouble(t[0], static_cast<double>(i - f));
       return KindOf(x[i]);
     });
   }
   // Σ (p - c) y over the window, p its positions, c the given centre.
-  DD Moment(int64_t lo, int64_t hi, double centre) const {
-    const DD sy = sums.Sum(lo, hi, 0);
-    return Sub(sums.Sum(lo, hi, 1), MulD(sy, static_cast<double>(lo - from - 1) + centre));
+  DoubleDouble Moment(int64_t lo, int64_t hi, double centre) const {
+    const DoubleDouble sy = sums.Sum(lo, hi, 0);
+    return Sub(sums.Sum(lo, hi, 1), MulDouble(sy, static_cast<double>(lo - from - 1) + centre));
   }
 };
 
@@ -297,8 +260,8 @@ double FastLineValue(const LinePrefix& p, int64_t lo, int64_t hi) {
   const double spread = static_cast<double>(mm * (mm * mm - 1)) / 12;
   const double centre = static_cast<double>(m + 1) / 2;
   const double b = p.Moment(lo, hi, centre).hi / spread;
-  const DD mean = DivD(p.sums.Sum(lo, hi, 0), static_cast<double>(m));
-  return Add(Add(mean, TwoProd(b, static_cast<double>(m) - centre)), {p.ref, 0}).hi;
+  const DoubleDouble mean = DivDouble(p.sums.Sum(lo, hi, 0), static_cast<double>(m));
+  return Add(Add(mean, TwoProduct(b, static_cast<double>(m) - centre)), {p.ref, 0}).hi;
 }
 
 // Each bar whose m bars back to the last unusable bar (or to the first valid one) are usable.
@@ -360,7 +323,7 @@ void DevSqWhole(int n, double* out, const double* x, const double* len) {
     const int64_t lo = i - m + 1;
     if (m > kShort && !tried) {
       tried = true;
-      fast = sums.Build(f, n, [&](int j, DD* t) {
+      fast = sums.Build(f, n, [&](int j, DoubleDouble* t) {
         t[0] = Shifted(x[j], ref);
         t[1] = Mul(t[0], t[0]);
         return KindOf(x[j]);
@@ -373,8 +336,8 @@ void DevSqWhole(int n, double* out, const double* x, const double* len) {
     } else if (run.Covers(lo)) {
       out[i] = 0;
     } else {
-      const DD s1 = sums.Sum(lo, i, 0);
-      const DD dev = Sub(sums.Sum(lo, i, 1), DivD(Mul(s1, s1), static_cast<double>(m)));
+      const DoubleDouble s1 = sums.Sum(lo, i, 0);
+      const DoubleDouble dev = Sub(sums.Sum(lo, i, 1), DivDouble(Mul(s1, s1), static_cast<double>(m)));
       out[i] = dev.hi > 0 ? dev.hi : 0;
     }
   }
@@ -446,8 +409,8 @@ Kind SumKindOf(double x) {
 // a + b with an error of about 2^-104 (|a| + |b|): enough for the tree, whose sums are only
 // ever compared with their own magnitudes, at half the cost of Add and with one addition on
 // the chain of a running sum.
-inline DD Accumulate(DD a, DD b) {
-  const DD s = TwoSum(a.hi, b.hi);
+inline DoubleDouble Accumulate(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble s = TwoSum(a.hi, b.hi);
   return QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
 }
 
@@ -461,19 +424,19 @@ class RankTree {
     nodes_ = Allocate<Node>(size + 1);
     return nodes_ != nullptr;
   }
-  void Insert(size_t rank, DD v) {
+  void Insert(size_t rank, DoubleDouble v) {
     for (size_t r = rank + 1; r <= size_; r += r & (~r + 1)) {
       ++nodes_[r].count;
       nodes_[r].sum = Accumulate(nodes_[r].sum, v);
     }
   }
   // Count and sum of the inserted values of rank below `below`.
-  void Below(size_t below, int64_t& count, DD& sum) const {
+  void Below(size_t below, int64_t& count, DoubleDouble& sum) const {
     count = 0;
     double hi = 0, lo = 0;
     for (size_t r = below; r > 0; r &= r - 1) {
       count += nodes_[r].count;
-      const DD s = TwoSum(hi, nodes_[r].sum.hi);
+      const DoubleDouble s = TwoSum(hi, nodes_[r].sum.hi);
       hi = s.hi;
       lo += s.lo + nodes_[r].sum.lo;
     }
@@ -482,7 +445,7 @@ class RankTree {
 
  private:
   struct Node {
-    DD sum;
+    DoubleDouble sum;
     int64_t count = 0;
   };
   size_t size_ = 0;
@@ -516,7 +479,7 @@ class LongDeviations {
   bool Build() {
     ref_ = Reference(x_, 0, n_);
     queued_ = Allocate<int>(static_cast<size_t>(n_));
-    return queued_ && sums_.Build(0, n_, [&](int i, DD* t) {
+    return queued_ && sums_.Build(0, n_, [&](int i, DoubleDouble* t) {
       const Kind kind = SumKindOf(x_[i]);
       if (kind == Kind::Usable) t[0] = Shifted(x_[i], ref_);
       return kind;
@@ -552,10 +515,10 @@ class LongDeviations {
 
  private:
   struct Query {
-    DD mean;       // shifted by the reference
+    DoubleDouble mean;       // shifted by the reference
     size_t bound;  // usable values at or below the mean
     int64_t count;
-    DD sum;        // count and sum below the mean before the window
+    DoubleDouble sum;        // count and sum below the mean before the window
   };
 
   template <typename WindowOf>
@@ -589,8 +552,8 @@ class LongDeviations {
       const Window w = window(queued_[q]);
       const int64_t c = w.hi - w.lo + 1;
       // Bars cut from the window still count in n: they pull the mean towards 0.
-      const DD missing = TwoProd(static_cast<double>(w.n - c), ref_);
-      const DD mean = DivD(Sub(sums_.Sum(w.lo, w.hi, 0), missing), static_cast<double>(w.n));
+      const DoubleDouble missing = TwoProduct(static_cast<double>(w.n - c), ref_);
+      const DoubleDouble mean = DivDouble(Sub(sums_.Sum(w.lo, w.hi, 0), missing), static_cast<double>(w.n));
       query[q] = {mean, CountAtMost(sorted.get(), usable, Add(mean, {ref_, 0}).hi), 0, {}};
       slot[w.hi] = static_cast<int>(q);
       if (w.lo > 0) ++start[w.lo];
@@ -609,14 +572,14 @@ class LongDeviations {
       if (slot[p] < 0) continue;
       const Query& q = query[slot[p]];
       int64_t count;
-      DD sum;
+      DoubleDouble sum;
       tree.Below(q.bound, count, sum);
       const Window w = window(p);
       const int64_t below = count - q.count, above = (w.hi - w.lo + 1) - below;
-      const DD sumBelow = Sub(sum, q.sum), sumAbove = Sub(sums_.Sum(w.lo, w.hi, 0), sumBelow);
-      const DD dev = Sub(Sub(sumAbove, MulD(q.mean, static_cast<double>(above))),
-                         Sub(sumBelow, MulD(q.mean, static_cast<double>(below))));
-      const double v = DivD(dev, static_cast<double>(w.n)).hi;
+      const DoubleDouble sumBelow = Sub(sum, q.sum), sumAbove = Sub(sums_.Sum(w.lo, w.hi, 0), sumBelow);
+      const DoubleDouble dev = Sub(Sub(sumAbove, MulDouble(q.mean, static_cast<double>(above))),
+                         Sub(sumBelow, MulDouble(q.mean, static_cast<double>(below))));
+      const double v = DivDouble(dev, static_cast<double>(w.n)).hi;
       out[p] = v > 0 ? v : 0;
     }
     return true;
@@ -802,7 +765,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
     const int64_t lo = i - m + 1;
     if (m > kShort && !tried) {
       tried = true;
-      fast = sums.Build(f, n, [&](int j, DD* t) {
+      fast = sums.Build(f, n, [&](int j, DoubleDouble* t) {
         t[0] = Shifted(x[j], rx);
         t[1] = Shifted(y[j], ry);
         t[2] = Mul(t[0], t[1]);
@@ -818,8 +781,8 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
       out[i] = 0;
     } else {
       const double md = static_cast<double>(m);
-      const DD cross = Sub(sums.Sum(lo, i, 2), DivD(Mul(sums.Sum(lo, i, 0), sums.Sum(lo, i, 1)), md));
-      out[i] = DivD(cross, md).hi;
+      const DoubleDouble cross = Sub(sums.Sum(lo, i, 2), DivDouble(Mul(sums.Sum(lo, i, 0), sums.Sum(lo, i, 1)), md));
+      out[i] = DivDouble(cross, md).hi;
     }
   }
   return 0;
