@@ -98,6 +98,9 @@ TEST(CutCentredAverage, Cases) {
       {"DJRJ", {a, Num(9), S(X), S({1, 1, 1, 1, 1, 3})}, W, 0, {1.5, 2, 3, 4, 5, 5.5}},
       {"DJRJ", {a, Num(9), S({N, 2, 3, 4}), Num(2)}, W, 0, {U, 2, 2.5, 3.5}},
       {"DJRJ", {a, Num(9), S({1, N, 3, 4}), Num(2)}, W, 0, {1, N, N, 3.5}},
+      // A large value that has left the window leaves no rounding behind.
+      {"DJRJ", {a, Num(9), S({1e20, 1, 2, 3, 4, 5, 6}), Num(2)}, W, 0,
+       {1e20, 5e19, 1.5, 2.5, 3.5, 4.5, 5.5}},
       {"DJRJ", {a, Num(9), S(X), S({3, 3, 3, 3, 3, 0.4})}, W, 0, {U, U, U, U, U, U}},
   });
 }

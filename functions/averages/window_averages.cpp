@@ -378,14 +378,15 @@ int DJRJ(CalcKernel* k, double* out, const double*, const double*, const double*
   const int f = FirstValid(x, n);
   if (c < 1 || f == n) return 0;
   const Halves w(c);
-  SlidingSum s;
-  int64_t lo = f, hi = f;  // the window [lo, hi) held in s
+  // Each window's mean from prefix sums: a plain sliding sum would keep the rounding of a large
+  // value that has left the window.
+  const WindowSums sums(x, n, {.weighted = false, .nonFinite = true});
   for (int64_t i = f; i < n; ++i) {
-    const int64_t wantLo = i - w.h > f ? i - w.h : f;
-    const int64_t wantHi = i + w.r < n ? i + w.r : n;
-    for (; hi < wantHi; ++hi) s.Add(x[hi]);
-    for (; lo < wantLo; ++lo) s.Remove(x[lo]);
-    out[i] = s.Value() / static_cast<double>(hi - lo);
+    const int64_t lo = i - w.h > f ? i - w.h : f;
+    const int64_t hi = i + w.r < n ? i + w.r : n;
+    out[i] = sums.Flat(lo, hi) ? sums.FlatValue(lo)
+                               : sums.Kind(lo, hi, [&] { return sums.Sum(lo, hi); }) /
+                                     static_cast<double>(hi - lo);
   }
   return 0;
 }
