@@ -87,5 +87,16 @@ TEST(BarDistance, NoBarsNothingWritten) {
   }
 }
 
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments.
+TEST(BarDistance, HostileInputsStayInBounds) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"BARSCOUNT", "22"}, {"TOTALBARSCOUNT", "22"}, {"BARSLAST", "22"},
+       {"BARSLASTCOUNT", "22"}, {"BARSSINCE", "22"}, {"BARSSINCEN", "220"}};
+  for (const auto& [name, signature] : rows) {
+    ExpectHostileInputsStayInBounds(Lib().Find(name, signature));
+  }
+}
+
 }  // namespace
 }  // namespace qorvex::test

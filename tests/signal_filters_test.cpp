@@ -115,5 +115,16 @@ TEST(SignalFilters, NoBarsNothingWritten) {
   }
 }
 
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments.
+TEST(SignalFilters, HostileInputsStayInBounds) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"FILTER", "220"}, {"FILTERX", "220"}, {"TFILTER", "2220"},
+       {"BARSCOUNTONEDAY", "220"}, {"BARSPOSONEDAY", "20"}, {"RANGE", "2222"}};
+  for (const auto& [name, signature] : rows) {
+    ExpectHostileInputsStayInBounds(Lib().Find(name, signature));
+  }
+}
+
 }  // namespace
 }  // namespace qorvex::test

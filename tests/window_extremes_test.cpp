@@ -496,5 +496,18 @@ TEST(WindowExtremes, MatchThePlainScansOnTrends) {
   }
 }
 
+// Hostile periods, values and bar indices never make a routine write outside its output or
+// touch its arguments.
+TEST(WindowExtremes, HostileInputsStayInBounds) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"HHV", "220"}, {"LLV", "220"}, {"HhvEx", "2202"}, {"LLVEx", "2202"},
+       {"HHVBARS", "220"}, {"LLVBARS", "220"}, {"LLVBARS", "22"}, {"TOPRANGE", "20"},
+       {"LOWRANGE", "20"}, {"FINDHIGH", "20000"}, {"FINDLOW", "20000"},
+       {"FINDHIGHBARS", "20000"}, {"FINDLOWBARS", "20000"}};
+  for (const auto& [name, signature] : rows) {
+    ExpectHostileInputsStayInBounds(Lib().Find(name, signature));
+  }
+}
+
 }  // namespace
 }  // namespace qorvex::test
