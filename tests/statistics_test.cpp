@@ -37,7 +37,10 @@ TEST(Deviations, Cases) {
       {"DEVSQ", {S(x), Num(3)}, S1, 3, {U, U, U, 2}},
       {"DEVSQ", {S(x), S({3, 3, N, 3})}, W, 0, {U, U, U, 2}},
       {"DEVSQ", {S(x), S({3, 3, 3, 2})}, W, 0, {U, U, 2, 0.5}},
-      {"DEVSQ", {S(x), Num(0.4)}, S1, 3, {U, U, U, U}},
+      // A positive N that rounds to 0 sums an empty window: 0 for DEVSQ, 0 / 0 for AVEDEV.
+      {"DEVSQ", {S(x), Num(0.4)}, S1, 3, {U, U, U, 0}},
+      {"VARP", {S(x), Num(0.4)}, S1, 3, {U, U, U, 0}},
+      {"AVEDEV", {S(x), Num(0.4)}, S1, 3, {U, U, U, N}},
       // Infinity is not skipped: it makes its windows NaN.
       {"DEVSQ", {S({1, 2, Inf, 4, 5, 6}), Num(2)}, W, 0, {U, 0.5, N, N, 0.5, 0.5}},
       // The transforms cover every bar from the first valid input, written by DEVSQ or not.
@@ -74,6 +77,9 @@ TEST(Regression, Cases) {
       {"SLOPE", {S(line), Num(5)}, S1, 3, {U, U, U, U, U, U, U, U}},
       {"SLOPE", {S(line), Num(1)}, S1, 3, {U, U, U, N, U, U, U, U}},
       {"SLOPE", {S(line), Num(1)}, W, 0, {U, U, U, U, U, U, U, U}},
+      // An empty window divides zero by zero whatever the bar holds.
+      {"SLOPE", {S({5, 2, 1, Inf, 2}), Num(0)}, S1, 3, {U, U, U, N, U}},
+      {"FORCAST", {S({1, 2, 4, N}), Num(0)}, S1, 3, {U, U, U, N}},
       {"SLOPE", {S(line), S({5, 5, 5, 5, 5, 5, N, 5})}, W, 0, {U, U, U, U, 2, 2, U, 2}},
       // The line itself, and a constant window gives its constant.
       {"FORCAST", {S(Line(7, 1, 1)), Num(5)}, W, 0, {U, U, U, U, 5, 6, 7}},
@@ -413,6 +419,7 @@ TEST(Covariance, Cases) {
       {"COVAR", {S(x), S(y), Num(3)}, S1, 1, {U, 2.0 / 3, U, U}},
       {"COVAR", {S(x), S({2, N, 6, 8}), Num(2)}, W, 0, {U, U, U, 0.5}},
       {"COVAR", {S(x), S(y), S({2, 2, N, 2})}, W, 0, {U, 0.5, U, 0.5}},
+      {"COVAR", {S(x), S(y), Num(0.3)}, S1, 3, {U, U, U, N}},
       {"RELATE", {S(x), S(y), Num(3)}, W, 0, {N, N, 1, 1}},
       {"RELATE", {S(x), S({8, 6, 4, 2}), Num(3)}, S1, 3, {U, U, U, -1}},
   });

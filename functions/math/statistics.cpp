@@ -206,14 +206,14 @@ struct Regression {
 };
 
 // Bars whose window would begin before bar 0 are left alone; lengths below 2 divide zero by zero
-// and write NaN where the bar itself is usable.
+// and write NaN: for a one-bar window when the bar itself is usable, for an empty one always.
 void RegressionAtBar(const CalcKernel* k, double* out, const double* x, const double* len,
                      bool (*lengthUsable)(double), Regression r) {
   const int c = CurrentBar(k);
   if (c < 0 || !lengthUsable(len[c])) return;
   const int64_t n = Length(len[c]);
   if (n < 2) {
-    if (r.usable(x[c])) out[c] = InvalidValue;
+    if (n < 1 || r.usable(x[c])) out[c] = InvalidValue;
     return;
   }
   const Window w{c - n + 1, c, n};
@@ -347,6 +347,8 @@ void DevSqAtBar(const CalcKernel* k, double* out, const double* x, const double*
   const int c = CurrentBar(k);
   if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return;
   const int64_t m = Length(len[c]);
+  // A positive N that rounds to 0 sums an empty window: no squared deviations at all.
+  if (m == 0) out[c] = 0.0;
   if (m < 1) return;
   const Window w = CutWindow(c, m);
   if (!AnyNaN(x, w)) out[c] = DevSq(x, w);
@@ -631,6 +633,7 @@ int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
   } else if (const int c = CurrentBar(k); c >= 0 && !IsNaN(len[c]) && len[c] > 0) {
     const Window w = CutWindow(c, Length(len[c]));
     if (w.n >= 1) AveDevAt(out, x, w);
+    if (w.n == 0) out[c] = InvalidValue;  // an empty window's mean deviation is 0 / 0
   }
   return 0;
 }
@@ -740,6 +743,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
     const int c = CurrentBar(k);
     if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return 0;
     const int64_t m = Length(len[c]);
+    if (m == 0) out[c] = InvalidValue;  // an empty window's covariance is 0 / 0
     if (m < 1) return 0;
     const Window w = CutWindow(c, m);
     if (!AnyNaN(x, w) && !AnyNaN(y, w)) out[c] = Covariance(x, y, w);
