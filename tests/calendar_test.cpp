@@ -191,8 +191,8 @@ TEST_P(InZone, DaysToTheLastBar) {
   host::Kernel k;
   Daily(k, {20240115, 20240116, 20240117, 20240118, 20240119}).SetWholeSeries(false);
   EXPECT_TRUE(SeriesMatch(Field("DAYSTOTODAY", k), {4, 3, 2, 1, 0}));
-  // Dates before 1970 and after 2038, a later bar than the last, and an hour that would roll
-  // over: only the date counts.
+  // Dates before 1970 and after 2038, a later bar than the last, and an hour that rolls over
+  // into the last bar's day, as the date fields normalise it.
   std::vector<BarRecord> bars;
   for (int64_t t : {19000101000000000, 19691231150000000, 21000101000000000, 20240114250000000,
                     20240115093000000}) {
@@ -202,7 +202,7 @@ TEST_P(InZone, DaysToTheLastBar) {
   const double last = double(Days(2024, 1, 15));
   EXPECT_TRUE(SeriesMatch(Field("DAYSTOTODAY", k),
                           {last - Days(1900, 1, 1), last - Days(1969, 12, 31),
-                           Days(2100, 1, 1) - last, 1, 0}));
+                           Days(2100, 1, 1) - last, 0, 0}));
 }
 
 // The machine's local time, read around the call so a tick of the clock cannot fail the test.

@@ -37,9 +37,9 @@ std::optional<tm> LocalNow() {
 
 int64_t DayNumberOfYyyymmdd(int64_t v) { return DayNumber(v / 10000, v / 100 % 100, v % 100); }
 
-int64_t BarDate(const BarRecord& bar) {
-  return DayNumber(YearOf(bar.dateTime), MonthOf(bar.dateTime), DayOf(bar.dateTime));
-}
+// The bar's date normalised as a calendar time, as the date fields read it: an hour of 24 or
+// more belongs to the next day.
+int64_t BarDate(const BarRecord& bar) { return BarDayNumber(bar.dateTime); }
 
 }  // namespace
 
