@@ -47,11 +47,17 @@ void CBasicEnvInfo::FreeBuffers() {
 void CBasicEnvInfo::ResetBuffers() {
   FreeBuffers();
   std::memset(costState, 0, sizeof costState);
-  const int bars = kernel != nullptr && kernel->barCount > 0 ? kernel->barCount : 0;
-  bufferLength = bars + kExtraBars;
-  // Zeroed, so no buffer element is ever read before it was written.
-  bufferA = new double[bufferLength]();
-  bufferB = new double[bufferLength]();
+  const int64_t bars = kernel != nullptr && kernel->barCount > 0 ? kernel->barCount : 0;
+  const int64_t length = bars + kExtraBars;
+  // Zeroed, so no buffer element is ever read before it was written. A failed allocation leaves
+  // both buffers null (their users then write nothing): no exception may leave the library.
+  bufferA = new (std::nothrow) double[length]();
+  bufferB = new (std::nothrow) double[length]();
+  if (bufferA == nullptr || bufferB == nullptr) {
+    FreeBuffers();
+    return;
+  }
+  bufferLength = length;
 }
 
 void CBasicEnvInfo::Release() {

@@ -35,11 +35,12 @@ class CBasicEnvInfo : public ICalcClassInterface {
   int OnKernelEvent(int32_t event, int64_t type, int64_t extra) override;
   void Release() override;
 
-  // Frees both buffers, zeroes the cost state and allocates barCount + 300 zeroed doubles each.
+  // Frees both buffers, zeroes the cost state and allocates barCount + 300 zeroed doubles each
+  // (both stay null when that much memory cannot be had).
   void ResetBuffers();
 
   // Elements in each buffer (0 while they are not allocated).
-  int BufferLength() const { return bufferLength; }
+  int64_t BufferLength() const { return bufferLength; }
 
   CalcKernel* kernel;
   double* bufferA = nullptr;
@@ -50,7 +51,7 @@ class CBasicEnvInfo : public ICalcClassInterface {
  private:
   ~CBasicEnvInfo() override = default;  // Release() destroys it
   void FreeBuffers();
-  int bufferLength = 0;
+  int64_t bufferLength = 0;
 };
 
 struct KernelIdLess {

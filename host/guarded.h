@@ -8,6 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QORVEX_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QORVEX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QORVEX_POISON(p, n) ((void)(p), (void)(n))
+#define QORVEX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace qorvex::host {
 
 // What an output element holds before the call: finite, and different from InvalidValue.
@@ -20,10 +29,14 @@ class Guarded {
   Guarded(size_t n, T fill) : count(n), storage(n + 2 * kGuardElements) {
     std::memset(storage.data(), kGuardByte, storage.size() * sizeof(T));
     std::fill_n(data(), n, fill);
+    Poison();
   }
   Guarded(const std::vector<T>& values, size_t n) : Guarded(n, T{}) {
     std::copy_n(values.begin(), std::min(values.size(), n), data());
   }
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+  ~Guarded() { Unpoison(); }
 
   T* data() { return storage.data() + kGuardElements; }
   const T* data() const { return storage.data() + kGuardElements; }
@@ -34,16 +47,27 @@ class Guarded {
 
   // True when no byte of either guard zone changed.
   bool GuardsIntact() const {
+    Unpoison();
     const auto* bytes = reinterpret_cast<const unsigned char*>(storage.data());
     const size_t zone = kGuardElements * sizeof(T);
     const size_t after = (kGuardElements + count) * sizeof(T);
+    bool intact = true;
     for (size_t i = 0; i < zone; ++i) {
-      if (bytes[i] != kGuardByte || bytes[after + i] != kGuardByte) return false;
+      intact = intact && bytes[i] == kGuardByte && bytes[after + i] == kGuardByte;
     }
-    return true;
+    Poison();
+    return intact;
   }
 
  private:
+  // Under AddressSanitizer the guard zones are off limits, so a read past the buffer is caught
+  // as well as a write.
+  void Poison() const {
+    QORVEX_POISON(storage.data(), kGuardElements * sizeof(T));
+    QORVEX_POISON(storage.data() + kGuardElements + count, kGuardElements * sizeof(T));
+  }
+  void Unpoison() const { QORVEX_UNPOISON(storage.data(), storage.size() * sizeof(T)); }
+
   static constexpr unsigned char kGuardByte = 0xA5;
   size_t count;
   std::vector<T> storage;
