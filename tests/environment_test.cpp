@@ -3,6 +3,7 @@
 // point is exercised through the loaded library at the end.
 #include "frame/environment.cpp"
 
+#include "tests/cost_fixtures.h"
 #include "tests/support/harness.h"
 
 namespace qorvex::test {
@@ -145,6 +146,50 @@ TEST(EnvironmentEntryPoint, EventsThroughTheLibraryReturnZero) {
   EXPECT_EQ(lib.Notify(nullptr, 0), 0);
   EXPECT_EQ(lib.Notify(nullptr, 1), 0);
   EXPECT_TRUE(k.HostBytesIntact());
+}
+
+// Through the library: WINNER works on the environment FindEnvironment gives it and writes
+// nothing without one, so what it writes shows what the events did.
+class EnvironmentsThroughTheLibrary : public ::testing::Test {
+ protected:
+  EnvironmentsThroughTheLibrary() : k(Bars({{10, 14, 12, 100}, {11, 11, 11, 50}})) {}
+  void TearDown() override { Lib().Notify(k.get(), kEventRelease); }
+  std::vector<double> Winner() {
+    return CallChecked(Lib().Find("WINNER"), k, {S({12, 12})}).outs[0];
+  }
+  host::Kernel k;
+  const std::vector<double> written = {0.75, 125.0 / 150};
+};
+
+TEST_F(EnvironmentsThroughTheLibrary, OnlyAttachCreatesAndTheNullKernelReleasesAll) {
+  Identify(k, 0x51);
+  ShareHost shares(Shares(2, 1000));
+  Lib().Notify(k.get(), kEventReset, 0, 0);  // never attached: creates nothing
+  EXPECT_TRUE(SeriesMatch(Winner(), {U, U}));
+  Lib().Notify(k.get(), kEventAttach);
+  Lib().Notify(k.get(), kEventReset, 0, 0);
+  EXPECT_TRUE(SeriesMatch(Winner(), written));
+  Lib().Notify(nullptr, kEventRelease);
+  EXPECT_TRUE(SeriesMatch(Winner(), {U, U}));
+}
+
+// Share counts of the last good request stay in the buffers until a reset clears them; the
+// reset type is the event's first value and the second is ignored.
+TEST_F(EnvironmentsThroughTheLibrary, TheResetTypeDecidesWhetherBuffersAreCleared) {
+  Identify(k, 0x52);
+  Lib().Notify(k.get(), kEventAttach);
+  Lib().Notify(k.get(), kEventReset, 0, 0);
+  {
+    ShareHost good(Shares(2, 1000));
+    EXPECT_TRUE(SeriesMatch(Winner(), written));
+  }
+  ShareHost failing(Shares(2, 1000), 0);
+  Lib().Notify(k.get(), kEventReset, 3, 0);  // same bar count: kept
+  EXPECT_TRUE(SeriesMatch(Winner(), written));
+  Lib().Notify(nullptr, 5, 0, 0);  // an unknown event reaches the environment and is ignored
+  EXPECT_TRUE(SeriesMatch(Winner(), written));
+  Lib().Notify(k.get(), kEventReset, 0, 3);  // type 0: cleared
+  EXPECT_TRUE(SeriesMatch(Winner(), {U, U}));
 }
 
 }  // namespace
