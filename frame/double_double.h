@@ -50,6 +50,5 @@ inline DoubleDouble DivDouble(DoubleDouble a, double b) {
 inline bool AtMost(DoubleDouble a, DoubleDouble b) {
   return a.hi < b.hi || (a.hi == b.hi && a.lo <= b.lo);
 }
-inline double ToDouble(DoubleDouble a) { return a.hi + a.lo; }
 
 }  // namespace qorvex
