@@ -50,6 +50,13 @@ bool Crosses(const double* a, const double* b, int i) {
   return LessBeyondTolerance(b[i], a[i]) && LessBeyondTolerance(a[i - 1], b[i - 1]);
 }
 
+// One bar of a run counter: the run grows while the condition holds and restarts when it fails;
+// the bar is 1 once the run has lasted m bars.
+double CountRun(bool holds, int64_t& run, double m) {
+  run = holds ? run + 1 : 0;
+  return Truth(holds && Positive(m) && static_cast<double>(run) >= m);
+}
+
 // UPNDAY and DOWNNDAY: `moves(previous, current)` is the strict step test.
 template <typename Moves>
 int RunOfMoves(CalcKernel* k, double* out, const double* x, const double* m, Moves moves) {
@@ -60,13 +67,7 @@ int RunOfMoves(CalcKernel* k, double* out, const double* x, const double* m, Mov
     out[f] = 0.0;
     int64_t run = 0;
     for (int i = f + 1; i < n; ++i) {
-      if (IsNaN(x[i]) || !moves(x[i - 1], x[i])) {
-        out[i] = 0.0;
-        run = 0;
-      } else {
-        ++run;
-        out[i] = Truth(Positive(m[i]) && static_cast<double>(run) >= m[i]);
-      }
+      out[i] = CountRun(!IsNaN(x[i]) && moves(x[i - 1], x[i]), run, m[i]);
     }
     return 0;
   }
@@ -175,15 +176,7 @@ int NDAY(CalcKernel* k, double* out, const double* x, const double* y, const dou
   auto above = [&](int64_t i) { return !IsNaN(x[i]) && !IsNaN(y[i]) && y[i] < x[i]; };
   if (WholeSeries(k)) {
     int64_t run = 0;
-    for (int i = FirstValid(x, n); i < n; ++i) {
-      if (!above(i)) {
-        out[i] = 0.0;
-        run = 0;
-      } else {
-        ++run;
-        out[i] = Truth(Positive(m[i]) && static_cast<double>(run) >= m[i]);
-      }
-    }
+    for (int i = FirstValid(x, n); i < n; ++i) out[i] = CountRun(above(i), run, m[i]);
     return 0;
   }
   const int c = CurrentBar(k);
