@@ -44,7 +44,6 @@ bool CostGrid::Reset(int32_t low, int32_t high) {
   levels = count > 0 ? static_cast<int>(count) : 0;
   if (levels == 0) return false;
   holdings.assign(static_cast<size_t>(levels), 0.0);
-  spread.assign(static_cast<size_t>(levels), 0.0);
   return true;
 }
 
@@ -73,31 +72,119 @@ double CostGrid::SumThrough(int64_t k) const {
 }
 
 void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay) {
-  const double v = bar.volume;
-  const double t = v / floatShares;
+  const double t = bar.volume / floatShares;
   // No clamp: a turnover above 1 turns holdings negative, exactly 1 empties the grid.
   if (decay) {
     for (int j = 0; j < grid.levels; ++j) grid.holdings[j] *= 1 - t;
   }
-  const int kL = grid.BarLevel(bar.low);
-  const int kH = grid.BarLevel(bar.high);
-  const int kC = grid.BarLevel(bar.close);
-  const int p = (kL + kH + 2 * kC) / 4;
-  // Only the span the triangle may touch is read, so only it needs zeroing; a close beyond the
-  // bar's range puts the peak outside [kL, kH].
-  const int first = std::min({kL, kH, p});
-  const int last = std::max({kL, kH, p});
-  std::fill(grid.spread.begin() + first, grid.spread.begin() + last + 1, 0.0);
-  double* spread = grid.spread.data();
-  if (p == kH || p == kL) {
-    spread[p] += v;  // low and high on one level, or the peak at an edge
-  } else {
-    // A triangle from 0 at kL up to h at p and down to 0 at kH, not scaled to sum to v.
-    const double h = v / (p - kL);
-    for (int j = kL; j < p; ++j) spread[j] += (j - kL) * (h / (p - kL));
-    for (int j = p; j <= kH; ++j) spread[j] += (j - kH) * (h / (p - kH));
+  double* holdings = grid.holdings.data();
+  ForEachSpread(grid.BarLevel(bar.low), grid.BarLevel(bar.high), grid.BarLevel(bar.close),
+                bar.volume, [holdings](int32_t j, double x) { holdings[j] += x; });
+}
+
+void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
+  levels = n;
+  size = 1;
+  while (size < n) size *= 2;
+  counted = (features & kCounts) != 0;
+  extremes = (features & kPrefixExtremes) != 0;
+  weighted = (features & kCost) != 0;
+  const size_t nodes = 2 * static_cast<size_t>(size);
+  sum.assign(nodes, 0.0);
+  highPrefix.assign(extremes ? nodes : 0, 0.0);
+  lowPrefix.assign(extremes ? nodes : 0, 0.0);
+  cost.assign(weighted ? nodes : 0, 0.0);
+  price.resize(weighted ? static_cast<size_t>(n) : 0);
+  for (int j = 0; weighted && j < n; ++j) price[j] = (int64_t{firstLevel} + j) * 0.01;
+  count.assign(counted ? static_cast<size_t>(size) : 0, 0);
+  touched.clear();
+  touchedAll = false;
+}
+
+void LevelTree::Pull(int node) {
+  const int l = 2 * node, r = l + 1;
+  sum[node] = sum[l] + sum[r];
+  if (extremes) {
+    highPrefix[node] = std::max(highPrefix[l], sum[l] + highPrefix[r]);
+    lowPrefix[node] = std::min(lowPrefix[l], sum[l] + lowPrefix[r]);
   }
-  for (int j = kL; j <= kH; ++j) grid.holdings[j] += spread[j];
+  if (weighted) cost[node] = cost[l] + cost[r];
+}
+
+void LevelTree::Refresh(int first, int last) {
+  if (first > last) return;
+  if (touched.size() < static_cast<size_t>(size)) {
+    touched.emplace_back(first, last);
+  } else {
+    touchedAll = true;
+  }
+  for (int j = first; j <= last; ++j) {
+    const int node = size + j;
+    if (extremes) highPrefix[node] = lowPrefix[node] = sum[node];
+    if (weighted) cost[node] = price[j] * sum[node];
+  }
+  // The parents of a run of leaves are a run at every height.
+  for (int l = (size + first) / 2, r = (size + last) / 2; l >= 1; l /= 2, r /= 2) {
+    for (int node = l; node <= r; ++node) Pull(node);
+  }
+}
+
+double LevelTree::SpanSum(const std::vector<double>& v, int first, int last) const {
+  first = std::max(first, 0);
+  last = std::min(last, levels - 1);
+  double left = 0, right = 0;
+  for (int l = size + first, r = size + last + 1; l < r; l /= 2, r /= 2) {
+    if (l & 1) left += v[l++];
+    if (r & 1) right = v[--r] + right;
+  }
+  return left + right;
+}
+
+int LevelTree::FirstReaching(double target, bool atLeast) const {
+  const std::vector<double>& bound = atLeast ? highPrefix : lowPrefix;
+  const auto reaches = [&](double x) { return atLeast ? x >= target : x <= target; };
+  if (!reaches(bound[1])) return -1;
+  double before = 0;
+  int node = 1;
+  while (node < size) {
+    const int l = 2 * node;
+    if (reaches(before + bound[l])) {
+      node = l;
+    } else {
+      before += sum[l];
+      node = l + 1;
+    }
+  }
+  return node - size < levels ? node - size : -1;
+}
+
+void LevelTree::Scale(double f) {
+  for (int j = 0; j < levels; ++j) {
+    double& x = leaf(j);
+    x = f == 0 ? 0 : x * f;
+    if (counted && x == 0) count[j] = 0;
+  }
+  touched.clear();
+  touchedAll = false;
+  Refresh(0, levels - 1);
+  touched.clear();
+}
+
+void LevelTree::Clear() {
+  if (touchedAll) {
+    Scale(0);
+    return;
+  }
+  std::vector<std::pair<int, int>> spans;
+  spans.swap(touched);
+  for (const auto& [first, last] : spans) {
+    for (int j = first; j <= last; ++j) {
+      leaf(j) = 0;
+      if (counted) count[j] = 0;
+    }
+    Refresh(first, last);
+  }
+  touched.clear();
 }
 
 namespace {
@@ -122,7 +209,6 @@ void ComputeWinner(CBasicEnvInfo& env, const CalcKernel* kernel, const double* p
   const PriceRange range = RangeOf(kernel->bars, 0, n - 1);
   if (!WithinGuard(range, kWinnerGuard)) return;
 
-  CostGrid grid(1);
   const int32_t low = RoundToInt(range.lo);
   const int32_t high = RoundToInt(range.hi);
   env.costState[0] = low;
@@ -136,13 +222,26 @@ void ComputeWinner(CBasicEnvInfo& env, const CalcKernel* kernel, const double* p
     env.bufferB[i] = shares[i].floatShares;
   }
 
-  grid.Reset(low, high);
+  // Without decay the leaves take the bars' values exactly as a plain grid would; only the
+  // sums are formed in another order.
+  const int levels = static_cast<int>(int64_t{high} - low + 1);
+  LevelTree tree;
+  tree.Reset(levels, 0);
+  const auto levelOf = [&](double x) {
+    return std::min(std::max(RoundToInt(x), low), high) - low;
+  };
   for (int i = 0; i < n; ++i) {
     if (env.bufferB[i] < kMinShares) return;  // this bar and every later one stay unwritten
-    SpreadBar(grid, kernel->bars[i], env.bufferB[i], false);
-    const double total = grid.Total();
+    const BarRecord& bar = kernel->bars[i];
+    const int kL = levelOf(bar.low), kH = levelOf(bar.high);
+    ForEachSpread(kL, kH, levelOf(bar.close), bar.volume,
+                  [&tree](int32_t j, double x) { tree.Add(j, x); });
+    tree.Refresh(kL, kH);
+    const int64_t k = std::min<int64_t>(int64_t{RoundToInt(price[i])} - low, levels - 1);
+    const double below = k < 0 ? 0 : tree.Sum(0, static_cast<int>(k));
+    const double total = below + tree.Sum(static_cast<int>(std::max<int64_t>(k + 1, 0)), levels - 1);
     if (total > 0) {
-      out[i] = grid.SumThrough(grid.PriceLevel(price[i])) / total;
+      out[i] = below / total;
     } else if (i > 0) {
       out[i] = out[i - 1];  // no holdings to form a share of
     }
