@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frame/kernel.h"
@@ -21,10 +22,14 @@ struct Result {
   std::vector<double> out;
   std::vector<double> tolerance;  // relative, per bar
   std::vector<bool> ambiguous;    // a decision within rounding of its boundary
+  std::string what;               // the arguments, for messages
 };
 
 // Per-level rounding allowed on a sum over `terms` levels of a grid fed with `bars` decays.
 inline double Slack(double terms, double bars) { return (terms + bars + 16) * 2.3e-16; }
+// A tolerance from magnitudes that are not finite leaves only the exact comparison of the
+// non-finite result, and 1e-9 otherwise.
+inline double Tolerance(double t) { return std::isfinite(t) ? t : 1e-9; }
 
 class Grid {
  public:
@@ -33,6 +38,7 @@ class Grid {
     levels = count > 0 ? static_cast<int>(count) : 0;
     holdings.assign(static_cast<size_t>(levels), 0.0);
     spread.assign(static_cast<size_t>(levels), 0.0);
+    magnitude.assign(static_cast<size_t>(levels), 0.0);
   }
 
   int BarLevel(double price) const {
@@ -44,14 +50,14 @@ class Grid {
   int64_t PriceLevel(double price) const {
     return std::min<int64_t>(int64_t{RoundToInt(price * scale)} - lowLevel, levels - 1);
   }
-  // Sum of holdings[first … last] and of their magnitudes.
-  double Sum(int64_t first, int64_t last, double* magnitude = nullptr) const {
+  // Sum of holdings[first … last], and the magnitude of what went into them.
+  double Sum(int64_t first, int64_t last, double* size = nullptr) const {
     double s = 0, m = 0;
     for (int64_t j = std::max<int64_t>(first, 0); j <= last && j < levels; ++j) {
       s += holdings[j];
-      m += std::fabs(holdings[j]);
+      m += magnitude[j];
     }
-    if (magnitude != nullptr) *magnitude = m;
+    if (size != nullptr) *size = m;
     return s;
   }
 
@@ -60,6 +66,7 @@ class Grid {
     const double t = v / floatShares;
     if (decay) {
       for (int j = 0; j < levels; ++j) holdings[j] *= 1 - t;
+      for (int j = 0; j < levels; ++j) magnitude[j] *= std::fabs(1 - t);
     }
     const int kL = BarLevel(bar.low);
     const int kH = BarLevel(bar.high);
@@ -75,12 +82,14 @@ class Grid {
       for (int j = p; j <= kH; ++j) spread[j] += (j - kH) * (h / (p - kH));
     }
     for (int j = kL; j <= kH; ++j) holdings[j] += spread[j];
+    for (int j = kL; j <= kH; ++j) magnitude[j] += std::fabs(spread[j]);
   }
 
   const int scale;
   const int32_t lowLevel, highLevel;
   int levels = 0;
   std::vector<double> holdings, spread;
+  std::vector<double> magnitude;  // the same sums over the contributions' magnitudes
 };
 
 struct Range {
@@ -98,9 +107,15 @@ inline bool WithinGuard(const Range& r, double guard) {
   return !(r.lo > guard || r.hi > guard || r.hi < 0 || r.lo < -guard);
 }
 
+// Bar i repeats bar i − 1, with the tolerance that value carries.
+inline void Repeat(Result& r, int i) {
+  r.out[i] = r.out[i - 1];
+  r.tolerance[i] = std::max(r.tolerance[i], r.tolerance[i - 1]);
+}
+
 inline Result Blank(size_t n) {
   return {std::vector<double>(n, host::kUntouched), std::vector<double>(n, 1e-9),
-          std::vector<bool>(n, false)};
+          std::vector<bool>(n, false), {}};
 }
 
 // b / S when S > 0, b > 0 and S >= b, as LWINNER and PWINNER form it (and WINNER without the
@@ -114,9 +129,12 @@ inline bool ShareAtOrBelow(const Grid& g, double price, bool strict, double bars
   const double s = g.Sum(0, g.levels - 1);
   const double slack = Slack(g.levels, bars);
   const double eb = slack * mb, er = slack * mr, es = eb + er;
-  r.tolerance[i] = 1e-9 + (b != 0 ? eb / std::fabs(b) : 0) + (s != 0 ? es / std::fabs(s) : 0);
+  r.tolerance[i] =
+      Tolerance(1e-9 + (b != 0 ? eb / std::fabs(b) : 0) + (s != 0 ? es / std::fabs(s) : 0));
+  // S and b are summed apart, so S >= b is a rounding decision unless nothing is held above.
   const bool near = (std::fabs(s) <= es && es > 0) ||
-                    (strict && ((std::fabs(b) <= eb && eb > 0) || (std::fabs(rest) <= er && er > 0)));
+                    (strict && ((std::fabs(b) <= eb && eb > 0) ||
+                                (std::fabs(s - b) <= es + eb && mr > 0)));
   if (near) r.ambiguous[i] = true;
   if (strict ? !(s > 0 && b > 0 && s >= b) : !(s > 0)) return false;
   r.out[i] = b / s;
@@ -173,11 +191,11 @@ inline Result Costex(const std::vector<BarRecord>& bars, const std::vector<doubl
   const auto below = [&g](double x, double& q, double& w, double& mq, double& mw) {
     q = w = mq = mw = 0;
     for (int64_t j = 0, kx = g.PriceLevel(x); j <= kx; ++j) {
-      const double cost = ((g.lowLevel + j) * 0.01) * g.holdings[j];
+      const double price = (g.lowLevel + j) * 0.01;
       q += g.holdings[j];
-      w += cost;
-      mq += std::fabs(g.holdings[j]);
-      mw += std::fabs(cost);
+      w += price * g.holdings[j];
+      mq += g.magnitude[j];
+      mw += std::fabs(price) * g.magnitude[j];
     }
   };
   for (int i = 0; i < n; ++i) {
@@ -189,12 +207,13 @@ inline Result Costex(const std::vector<BarRecord>& bars, const std::vector<doubl
     const double d = wa - wb, dq = qa - qb;
     const double slack = Slack(g.levels, i + 1);
     const double ed = slack * (mwa + mwb), eq = slack * (mqa + mqb);
-    res.tolerance[i] = 1e-9 + (d != 0 ? ed / std::fabs(d) : 0) + (dq != 0 ? eq / std::fabs(dq) : 0);
+    res.tolerance[i] =
+        Tolerance(1e-9 + (d != 0 ? ed / std::fabs(d) : 0) + (dq != 0 ? eq / std::fabs(dq) : 0));
     if (std::fabs(std::fabs(d) - 0.001) <= ed) res.ambiguous[i] = true;
     if (std::fabs(d) > 0.001) {
       res.out[i] = d / dq;
     } else if (i > 0) {
-      res.out[i] = res.out[i - 1];
+      Repeat(res, i);
     }
   }
   return res;
@@ -218,9 +237,7 @@ inline Result WindowWinner(const std::vector<BarRecord>& bars, const std::vector
     for (int j = first; j <= last; ++j) {
       if (!(floats[j] < 0.0001)) g.Spread(bars[j], floats[j], true);
     }
-    if (!ShareAtOrBelow(g, price[i], true, last - first + 1, res, i) && i > 0) {
-      res.out[i] = res.out[i - 1];
-    }
+    if (!ShareAtOrBelow(g, price[i], true, n, res, i) && i > 0) Repeat(res, i);
   }
   return res;
 }
@@ -238,7 +255,7 @@ inline Result Winner(const std::vector<BarRecord>& bars, const std::vector<doubl
   for (int i = 0; i < n; ++i) {
     if (floats[i] < 0.0001) return res;
     g.Spread(bars[i], floats[i], false);
-    if (!ShareAtOrBelow(g, price[i], false, 0, res, i) && i > 0) res.out[i] = res.out[i - 1];
+    if (!ShareAtOrBelow(g, price[i], false, 0, res, i) && i > 0) Repeat(res, i);
   }
   return res;
 }

@@ -97,6 +97,8 @@ void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
   price.resize(weighted ? static_cast<size_t>(n) : 0);
   for (int j = 0; weighted && j < n; ++j) price[j] = (int64_t{firstLevel} + j) * 0.01;
   count.assign(counted ? static_cast<size_t>(size) : 0, 0);
+  held.assign(counted ? static_cast<size_t>(size) : 0, 0.0);
+  carry.assign(counted ? static_cast<size_t>(size) : 0, 0.0);
   touched.clear();
   touchedAll = false;
 }
@@ -120,6 +122,7 @@ void LevelTree::Refresh(int first, int last) {
   }
   for (int j = first; j <= last; ++j) {
     const int node = size + j;
+    if (counted) sum[node] = held[j] + carry[j];
     if (extremes) highPrefix[node] = lowPrefix[node] = sum[node];
     if (weighted) cost[node] = price[j] * sum[node];
   }
@@ -162,7 +165,11 @@ void LevelTree::Scale(double f) {
   for (int j = 0; j < levels; ++j) {
     double& x = leaf(j);
     x = f == 0 ? 0 : x * f;
-    if (counted && x == 0) count[j] = 0;
+    if (counted) {
+      held[j] = x;
+      carry[j] = 0;
+      if (f == 0) count[j] = 0;
+    }
   }
   touched.clear();
   touchedAll = false;
@@ -180,7 +187,7 @@ void LevelTree::Clear() {
   for (const auto& [first, last] : spans) {
     for (int j = first; j <= last; ++j) {
       leaf(j) = 0;
-      if (counted) count[j] = 0;
+      if (counted) count[j] = 0, held[j] = carry[j] = 0;
     }
     Refresh(first, last);
   }

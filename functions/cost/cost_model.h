@@ -85,7 +85,7 @@ void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool de
 // Holdings over levels 0 … levels−1 in a bottom-up segment tree. Inner nodes are recomputed
 // from their children after every change, never adjusted by a difference, so a stretch of empty
 // levels sums to exactly 0 and no sum drifts from its leaves. Leaves may count the contributions
-// they hold, so that one emptied by removals is exactly 0 again. Optional per node: the largest
+// they hold, so that one emptied by removals is exactly 0 again, and carry their rounding error. Optional per node: the largest
 // and smallest prefix sum (for the first level a cumulative sum reaches), and the sum weighted
 // by each level's price.
 class LevelTree {
@@ -97,12 +97,20 @@ class LevelTree {
 
   // Leaf changes; Refresh(first, last) brings the nodes above leaves first … last up to date.
   void Add(int j, double x) {
-    leaf(j) += x;
-    if (counted && x != 0) ++count[j];
+    if (!counted) {
+      leaf(j) += x;
+    } else if (x != 0) {
+      Accumulate(j, x);
+      ++count[j];
+    }
   }
   void Remove(int j, double x) {
-    leaf(j) -= x;
-    if (counted && x != 0 && --count[j] == 0) leaf(j) = 0;
+    if (x == 0) return;
+    if (--count[j] == 0) {
+      held[j] = carry[j] = 0;
+    } else {
+      Accumulate(j, -x);
+    }
   }
   void Refresh(int first, int last);
 
@@ -124,6 +132,14 @@ class LevelTree {
 
  private:
   double& leaf(int j) { return sum[size + j]; }
+  // Counted leaves sum their contributions with the rounding error carried along, so that taking
+  // out a bar that outweighed what stays leaves no trace of it.
+  void Accumulate(int j, double x) {
+    const double s = held[j] + x;
+    const double back = s - held[j];
+    carry[j] += (held[j] - (s - back)) + (x - back);
+    held[j] = s;
+  }
   double SpanSum(const std::vector<double>& v, int first, int last) const;
   void Pull(int node);
 
@@ -131,6 +147,7 @@ class LevelTree {
   bool counted = false, extremes = false, weighted = false;
   std::vector<double> sum, highPrefix, lowPrefix, cost, price;
   std::vector<int32_t> count;
+  std::vector<double> held, carry;
   std::vector<std::pair<int, int>> touched;
   bool touchedAll = false;
 };
