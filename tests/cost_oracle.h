@@ -125,7 +125,7 @@ inline bool ShareAtOrBelow(const Grid& g, double price, bool strict, double bars
   const int64_t k = g.PriceLevel(price);
   double mb = 0, mr = 0;
   const double b = g.Sum(0, k, &mb);
-  const double rest = g.Sum(k + 1, g.levels - 1, &mr);
+  g.Sum(k + 1, g.levels - 1, &mr);
   const double s = g.Sum(0, g.levels - 1);
   const double slack = Slack(g.levels, bars);
   const double eb = slack * mb, er = slack * mr, es = eb + er;

@@ -24,7 +24,8 @@ Market RandomMarket(std::mt19937& rng, int round) {
   static const int sizes[] = {1, 2, 3, 8, 40, 120, 300};
   const int n = sizes[round % 7];
   Market m;
-  const double base = chance(0.5) ? 5 + 40 * u(rng) : 100 + 800 * u(rng);
+  // High prices only on short series, which keeps the plain forms' grids small enough to run.
+  const double base = chance(0.5) || n >= 120 ? 5 + 40 * u(rng) : 100 + 800 * u(rng);
   const double step = 0.002 + 0.03 * u(rng);
   static const double turnovers[] = {0.001, 0.02, 0.2, 0.6, 0.95};
   const double turnover = turnovers[rng() % 5];
@@ -93,8 +94,8 @@ std::vector<BarRecord> RandomWalk(int n, std::mt19937& rng) {
 
 // Compares the library's series with the oracle's bar by bar. Where the oracle's decision lay
 // within rounding of its boundary and the two differ, either branch is right and what follows may
-// repeat it, so the comparison ends there. Returns false when it ended early.
-bool Matches(const std::vector<double>& ours, const oracle::Result& o, const std::string& what) {
+// repeat it, so the comparison ends there. Returns the number of bars compared.
+size_t Compared(const std::vector<double>& ours, const oracle::Result& o, const std::string& what) {
   for (size_t i = 0; i < ours.size(); ++i) {
     const double a = ours[i], e = o.out[i];
     bool same;
@@ -108,12 +109,12 @@ bool Matches(const std::vector<double>& ours, const oracle::Result& o, const std
       same = std::fabs(a - e) <= o.tolerance[i] * std::fabs(e) + 1e-300;
     }
     if (same) continue;
-    if (o.ambiguous[i]) return false;
+    if (o.ambiguous[i]) return i;
     ADD_FAILURE() << what << ": bar " << i << " gives " << a << ", the plain form " << e
                   << " (tolerance " << o.tolerance[i] << ")";
-    return true;
+    return ours.size();
   }
-  return true;
+  return ours.size();
 }
 
 // Runs `call` on every market in both modes and compares it with `expect`; few comparisons may
@@ -132,7 +133,8 @@ void CompareOnRandomMarkets(unsigned seed, int rounds, Call call, Expect expect)
     const oracle::Result o = expect(m, rng);
     const std::vector<double> ours = call(k, m);
     ++compared;
-    if (!Matches(ours, o, m.what + (whole ? "" : ", single-bar mode") + o.what)) ++endedEarly;
+    const std::string what = m.what + (whole ? "" : ", single-bar mode") + o.what;
+    if (Compared(ours, o, what) < ours.size()) ++endedEarly;
     for (double x : o.out) written += !host::SameBits(x, U);
   }
   EXPECT_LE(endedEarly * 20, compared) << endedEarly << " of " << compared << " ended early";
@@ -205,15 +207,23 @@ TEST(CostOracle, LongDecaysFoldTheFactor) {
     host::Kernel k(m.bars);
     ShareHost host(m.floats);
     const std::string what = "turnover " + std::to_string(turnover);
-    EXPECT_TRUE(Matches(CallChecked(Lib().Find("COST"), k, {Num(50)}).out,
-                        oracle::Cost(m.bars, m.floats, 50), "COST, " + what));
-    EXPECT_TRUE(Matches(CallChecked(Lib().Find("COSTEX"), k, {S(m.price), S(m.other)}).out,
-                        oracle::Costex(m.bars, m.floats, m.price, m.other), "COSTEX, " + what));
+    // Nearly all bars are compared: an early end is a rare tie, not a way out.
+    const auto expectMatch = [&](const char* row, const std::vector<double>& ours,
+                                 const oracle::Result& o) {
+      EXPECT_GE(Compared(ours, o, row + (", " + what)), 450u) << row << ", " << what;
+    };
+    expectMatch("COST", CallChecked(Lib().Find("COST"), k, {Num(50)}).out,
+                oracle::Cost(m.bars, m.floats, 50));
+    // Holdings tripling in alternating sign make the plain COSTEX a difference of two sums far
+    // larger than it, which leaves it no digits to compare with.
+    if (turnover != 4.0) {
+      expectMatch("COSTEX", CallChecked(Lib().Find("COSTEX"), k, {S(m.price), S(m.other)}).out,
+                  oracle::Costex(m.bars, m.floats, m.price, m.other));
+    }
     for (const bool recent : {true, false}) {
       const char* row = recent ? "LWINNER" : "PWINNER";
-      EXPECT_TRUE(Matches(CallChecked(Lib().Find(row), k, {Num(200), S(m.price)}).out,
-                          oracle::WindowWinner(m.bars, m.floats, 200, m.price, recent),
-                          std::string(row) + ", " + what));
+      expectMatch(row, CallChecked(Lib().Find(row), k, {Num(200), S(m.price)}).out,
+                  oracle::WindowWinner(m.bars, m.floats, 200, m.price, recent));
     }
   }
 }
