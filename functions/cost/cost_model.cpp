@@ -84,23 +84,45 @@ void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool de
 
 void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
   levels = n;
+  blocks = (n + kBlock - 1) / kBlock;
   size = 1;
-  while (size < n) size *= 2;
+  while (size < blocks) size *= 2;
   counted = (features & kCounts) != 0;
   extremes = (features & kPrefixExtremes) != 0;
   weighted = (features & kCost) != 0;
+  const size_t levelCount = static_cast<size_t>(n);
   const size_t nodes = 2 * static_cast<size_t>(size);
+  value.assign(levelCount, 0.0);
+  held.assign(counted ? levelCount : 0, 0.0);
+  carry.assign(counted ? levelCount : 0, 0.0);
+  count.assign(counted ? levelCount : 0, 0);
+  price.resize(weighted ? levelCount : 0);
+  for (int j = 0; weighted && j < n; ++j) price[j] = (int64_t{firstLevel} + j) * 0.01;
   sum.assign(nodes, 0.0);
   highPrefix.assign(extremes ? nodes : 0, 0.0);
   lowPrefix.assign(extremes ? nodes : 0, 0.0);
   cost.assign(weighted ? nodes : 0, 0.0);
-  price.resize(weighted ? static_cast<size_t>(n) : 0);
-  for (int j = 0; weighted && j < n; ++j) price[j] = (int64_t{firstLevel} + j) * 0.01;
-  count.assign(counted ? static_cast<size_t>(size) : 0, 0);
-  held.assign(counted ? static_cast<size_t>(size) : 0, 0.0);
-  carry.assign(counted ? static_cast<size_t>(size) : 0, 0.0);
-  touched.clear();
-  touchedAll = false;
+  dirty.clear();
+  isDirty.assign(static_cast<size_t>(blocks), 0);
+}
+
+void LevelTree::Summarise(int block) {
+  const int first = block * kBlock, end = std::min(first + kBlock, levels);
+  const int node = size + block;
+  if (extremes) {
+    double s = 0, high = value[first], low = value[first];
+    for (int j = first; j < end; ++j) {
+      s += value[j];
+      high = std::max(high, s);
+      low = std::min(low, s);
+    }
+    sum[node] = s;
+    highPrefix[node] = high;
+    lowPrefix[node] = low;
+  } else {
+    sum[node] = LevelSum(first, end - 1, false);
+  }
+  if (weighted) cost[node] = LevelSum(first, end - 1, true);
 }
 
 void LevelTree::Pull(int node) {
@@ -115,36 +137,69 @@ void LevelTree::Pull(int node) {
 
 void LevelTree::Refresh(int first, int last) {
   if (first > last) return;
-  if (touched.size() < static_cast<size_t>(size)) {
-    touched.emplace_back(first, last);
-  } else {
-    touchedAll = true;
+  const int b0 = first / kBlock, b1 = last / kBlock;
+  for (int b = b0; b <= b1; ++b) {
+    Summarise(b);
+    if (!isDirty[b]) {
+      isDirty[b] = 1;
+      dirty.push_back(b);
+    }
   }
-  for (int j = first; j <= last; ++j) {
-    const int node = size + j;
-    if (counted) sum[node] = held[j] + carry[j];
-    if (extremes) highPrefix[node] = lowPrefix[node] = sum[node];
-    if (weighted) cost[node] = price[j] * sum[node];
-  }
-  // The parents of a run of leaves are a run at every height.
-  for (int l = (size + first) / 2, r = (size + last) / 2; l >= 1; l /= 2, r /= 2) {
+  // The parents of a run of blocks are a run at every height.
+  for (int l = (size + b0) / 2, r = (size + b1) / 2; l >= 1; l /= 2, r /= 2) {
     for (int node = l; node <= r; ++node) Pull(node);
   }
 }
 
-double LevelTree::SpanSum(const std::vector<double>& v, int first, int last) const {
+void LevelTree::RebuildAll() {
+  for (int b = 0; b < blocks; ++b) Summarise(b);
+  for (int node = size - 1; node >= 1; --node) Pull(node);
+}
+
+void LevelTree::AddPrefixExtremes() {
+  if (extremes) return;
+  extremes = true;
+  highPrefix.assign(sum.size(), 0.0);
+  lowPrefix.assign(sum.size(), 0.0);
+  RebuildAll();
+}
+
+// Four partial sums, so the additions do not wait on each other.
+double LevelTree::LevelSum(int first, int last, bool weighted) const {
+  double s[4] = {0, 0, 0, 0};
+  int j = first;
+  if (weighted) {
+    for (; j + 3 <= last; j += 4) {
+      for (int k = 0; k < 4; ++k) s[k] += price[j + k] * value[j + k];
+    }
+    for (; j <= last; ++j) s[0] += price[j] * value[j];
+  } else {
+    for (; j + 3 <= last; j += 4) {
+      for (int k = 0; k < 4; ++k) s[k] += value[j + k];
+    }
+    for (; j <= last; ++j) s[0] += value[j];
+  }
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+double LevelTree::SpanSum(int first, int last, bool weighted) const {
   first = std::max(first, 0);
   last = std::min(last, levels - 1);
-  double left = 0, right = 0;
-  for (int l = size + first, r = size + last + 1; l < r; l /= 2, r /= 2) {
-    if (l & 1) left += v[l++];
+  if (first > last) return 0;
+  const int b0 = first / kBlock, b1 = last / kBlock;
+  if (b0 == b1) return LevelSum(first, last, weighted);
+  const std::vector<double>& v = weighted ? cost : sum;
+  double inner = 0, right = 0;
+  for (int l = size + b0 + 1, r = size + b1; l < r; l /= 2, r /= 2) {
+    if (l & 1) inner += v[l++];
     if (r & 1) right = v[--r] + right;
   }
-  return left + right;
+  return LevelSum(first, (b0 + 1) * kBlock - 1, weighted) + (inner + right) +
+         LevelSum(b1 * kBlock, last, weighted);
 }
 
 int LevelTree::FirstReaching(double target, bool atLeast) const {
-  const std::vector<double>& bound = atLeast ? highPrefix : lowPrefix;
+  const std::vector<double>& bound = extremes ? (atLeast ? highPrefix : lowPrefix) : sum;
   const auto reaches = [&](double x) { return atLeast ? x >= target : x <= target; };
   if (!reaches(bound[1])) return -1;
   double before = 0;
@@ -158,40 +213,48 @@ int LevelTree::FirstReaching(double target, bool atLeast) const {
       node = l + 1;
     }
   }
-  return node - size < levels ? node - size : -1;
+  // Within the block the running sum is formed as its summary formed it; should rounding have
+  // steered the descent past the level, the scan goes on.
+  double s = 0;
+  for (int j = (node - size) * kBlock; j < levels; ++j) {
+    s += value[j];
+    if (reaches(before + s)) return j;
+  }
+  return -1;
 }
 
 void LevelTree::Scale(double f) {
   for (int j = 0; j < levels; ++j) {
-    double& x = leaf(j);
-    x = f == 0 ? 0 : x * f;
+    value[j] = f == 0 ? 0 : value[j] * f;
     if (counted) {
-      held[j] = x;
+      held[j] = value[j];
       carry[j] = 0;
       if (f == 0) count[j] = 0;
     }
   }
-  touched.clear();
-  touchedAll = false;
-  Refresh(0, levels - 1);
-  touched.clear();
+  RebuildAll();
+  for (int b : dirty) isDirty[b] = 0;
+  dirty.clear();
 }
 
 void LevelTree::Clear() {
-  if (touchedAll) {
+  if (dirty.size() * 4 > static_cast<size_t>(blocks)) {
     Scale(0);
     return;
   }
-  std::vector<std::pair<int, int>> spans;
-  spans.swap(touched);
-  for (const auto& [first, last] : spans) {
+  std::vector<int> blocksToClear;
+  blocksToClear.swap(dirty);
+  for (int b : blocksToClear) isDirty[b] = 0;
+  for (int b : blocksToClear) {
+    const int first = b * kBlock, last = std::min(first + kBlock, levels) - 1;
     for (int j = first; j <= last; ++j) {
-      leaf(j) = 0;
+      value[j] = 0;
       if (counted) count[j] = 0, held[j] = carry[j] = 0;
     }
     Refresh(first, last);
   }
-  touched.clear();
+  for (int b : dirty) isDirty[b] = 0;
+  dirty.clear();
 }
 
 namespace {

@@ -82,23 +82,24 @@ void ForEachSpread(int32_t kL, int32_t kH, int32_t kC, double v, Add add) {
 // volume / floatShares; the volume is then spread as a triangle over the bar's levels.
 void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay);
 
-// Holdings over levels 0 … levels−1 in a bottom-up segment tree. Inner nodes are recomputed
-// from their children after every change, never adjusted by a difference, so a stretch of empty
-// levels sums to exactly 0 and no sum drifts from its leaves. Leaves may count the contributions
-// they hold, so that one emptied by removals is exactly 0 again, and carry their rounding error. Optional per node: the largest
-// and smallest prefix sum (for the first level a cumulative sum reaches), and the sum weighted
-// by each level's price.
+// Holdings over levels 0 … levels−1: the levels in blocks of 64, and a bottom-up segment tree
+// over the blocks. A block's summary is recomputed from its levels after every change and the
+// tree's nodes from their children, never adjusted by a difference, so a stretch of empty levels
+// sums to exactly 0 and no sum drifts from its levels. Levels may count the contributions they
+// hold, so that one emptied by removals is exactly 0 again, and carry their rounding error.
+// Optional: the largest and smallest prefix sum of every block and node (for the first level a
+// cumulative sum reaches when holdings may be negative), and the sum weighted by each level's
+// price (firstLevel + j) × 0.01.
 class LevelTree {
  public:
   enum : unsigned { kCounts = 1, kPrefixExtremes = 2, kCost = 4 };
 
-  // `firstLevel` names leaf 0 for the price weights ((firstLevel + j) × 0.01).
   void Reset(int levels, unsigned features, int32_t firstLevel = 0);
 
-  // Leaf changes; Refresh(first, last) brings the nodes above leaves first … last up to date.
+  // Level changes; Refresh(first, last) brings the summaries over levels first … last up to date.
   void Add(int j, double x) {
     if (!counted) {
-      leaf(j) += x;
+      value[j] += x;
     } else if (x != 0) {
       Accumulate(j, x);
       ++count[j];
@@ -107,49 +108,55 @@ class LevelTree {
   void Remove(int j, double x) {
     if (x == 0) return;
     if (--count[j] == 0) {
-      held[j] = carry[j] = 0;
+      value[j] = held[j] = carry[j] = 0;
     } else {
       Accumulate(j, -x);
     }
   }
   void Refresh(int first, int last);
 
-  double Leaf(int j) const { return sum[size + j]; }
+  double Leaf(int j) const { return value[j]; }
   double Total() const { return sum[1]; }
-  // Sums over leaves first … last; 0 for an empty span.
-  double Sum(int first, int last) const { return SpanSum(sum, first, last); }
-  double CostSum(int first, int last) const { return SpanSum(cost, first, last); }
+  // Sums over levels first … last; 0 for an empty span.
+  double Sum(int first, int last) const { return SpanSum(first, last, false); }
+  double CostSum(int first, int last) const { return SpanSum(first, last, true); }
 
-  // First leaf whose prefix sum is at least `target` (`atLeast`) or at most it; -1 when none is.
+  // First level whose prefix sum is at least `target` (`atLeast`) or at most it; -1 when none is.
+  // Without prefix extremes the holdings must not be negative, and only `atLeast` is asked.
   int FirstReaching(double target, bool atLeast) const;
+  bool HasPrefixExtremes() const { return extremes; }
+  void AddPrefixExtremes();
 
-  // Multiplies every leaf by f, or empties the tree (f = 0), in O(levels).
+  // Multiplies every level by f, or empties them all (f = 0), in O(levels).
   void Scale(double f);
-  // Empties the leaves changed since the last Scale or Clear, in time proportional to them.
+  // Empties the blocks changed since the last Scale or Clear, in time proportional to them.
   void Clear();
 
   int levels = 0;
 
  private:
-  double& leaf(int j) { return sum[size + j]; }
-  // Counted leaves sum their contributions with the rounding error carried along, so that taking
-  // out a bar that outweighed what stays leaves no trace of it.
+  static constexpr int kBlock = 64;
+
   void Accumulate(int j, double x) {
     const double s = held[j] + x;
     const double back = s - held[j];
     carry[j] += (held[j] - (s - back)) + (x - back);
     held[j] = s;
+    value[j] = held[j] + carry[j];
   }
-  double SpanSum(const std::vector<double>& v, int first, int last) const;
+  void Summarise(int block);
   void Pull(int node);
+  void RebuildAll();
+  double SpanSum(int first, int last, bool weighted) const;
+  double LevelSum(int first, int last, bool weighted) const;
 
-  int size = 1;
+  int blocks = 0, size = 1;
   bool counted = false, extremes = false, weighted = false;
-  std::vector<double> sum, highPrefix, lowPrefix, cost, price;
+  std::vector<double> value, held, carry, price;
   std::vector<int32_t> count;
-  std::vector<double> held, carry;
-  std::vector<std::pair<int, int>> touched;
-  bool touchedAll = false;
+  std::vector<double> sum, highPrefix, lowPrefix, cost;  // per node over blocks
+  std::vector<int> dirty;
+  std::vector<char> isDirty;
 };
 
 // WINNER's profile: the accumulated volume of bars 0 … i on whole price units, and the share of

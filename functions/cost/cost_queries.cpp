@@ -69,9 +69,11 @@ double Keep(const BarRecord& bar, double floatShares) { return 1 - bar.volume / 
 // holdings beyond the double range, hand the levels to the plain grid for the rest of the call.
 class DecayingGrid {
  public:
-  DecayingGrid(int32_t low, int32_t high, unsigned features) : plain(100) {
+  // `reaching`: Reaching will be asked, which needs prefix extremes once holdings can be negative.
+  DecayingGrid(int32_t low, int32_t high, bool reaching, bool weighted)
+      : plain(100), reaching(reaching) {
     plain.Reset(low, high);
-    tree.Reset(plain.levels, features, low);
+    tree.Reset(plain.levels, weighted ? unsigned{LevelTree::kCost} : 0u, low);
   }
 
   void Feed(const BarRecord& bar, double floatShares) {
@@ -98,9 +100,14 @@ class DecayingGrid {
     }
     const double w = 1 / factor;
     const int kL = plain.BarLevel(bar.low), kH = plain.BarLevel(bar.high);
+    bool negative = keep < 0;
     ForEachSpread(kL, kH, plain.BarLevel(bar.close), bar.volume,
-                  [this, w](int32_t j, double x) { tree.Add(j, x * w); });
+                  [this, w, &negative](int32_t j, double x) {
+                    negative |= x * w < 0;
+                    tree.Add(j, x * w);
+                  });
     tree.Refresh(kL, kH);
+    if (reaching && negative) tree.AddPrefixExtremes();
     if (!IsValid(tree.Total())) ToPlain();
   }
 
@@ -159,6 +166,7 @@ class DecayingGrid {
   }
 
   LevelTree tree;
+  const bool reaching;
   double factor = 1;
   State state = State::Fast;
 };
@@ -507,7 +515,7 @@ int COST(CalcKernel* k, double* out, const double* percent) {
   if (int64_t{high} - low + 1 <= 0) return 0;
   const std::vector<ShareCapitalRecord> shares = ShareCapital(k);
   if (shares.empty()) return 0;
-  DecayingGrid grid(low, high, LevelTree::kPrefixExtremes);
+  DecayingGrid grid(low, high, true, false);
   const double loP = low / 100.0;
   const double hiP = high / 100.0;
   const int levels = grid.plain.levels;
@@ -560,7 +568,7 @@ int COSTEX(CalcKernel* k, double* out, const double* a, const double* b) {
   if (int64_t{high} - low + 1 <= 0) return 0;
   const std::vector<ShareCapitalRecord> shares = ShareCapital(k);
   if (shares.empty()) return 0;
-  DecayingGrid grid(low, high, LevelTree::kCost);
+  DecayingGrid grid(low, high, false, true);
   for (int i = 0; i < n; ++i) {
     if (!OthersFeed(shares[i].floatShares)) continue;  // the bar stays unwritten
     grid.Feed(k->bars[i], shares[i].floatShares);
