@@ -78,8 +78,8 @@ void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool de
     for (int j = 0; j < grid.levels; ++j) grid.holdings[j] *= 1 - t;
   }
   double* holdings = grid.holdings.data();
-  ForEachSpread(grid.BarLevel(bar.low), grid.BarLevel(bar.high), grid.BarLevel(bar.close),
-                bar.volume, [holdings](int32_t j, double x) { holdings[j] += x; });
+  Triangle(grid.BarLevel(bar.low), grid.BarLevel(bar.high), grid.BarLevel(bar.close), bar.volume)
+      .ForEach([holdings](int32_t j, double x) { holdings[j] += x; });
 }
 
 void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
@@ -104,6 +104,53 @@ void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
   cost.assign(weighted ? nodes : 0, 0.0);
   dirty.clear();
   isDirty.assign(static_cast<size_t>(blocks), 0);
+}
+
+void LevelTree::AddTriangle(const Triangle& t, double w) {
+  if (t.Empty()) return;
+  if (counted) {
+    Counted(t, w, 1);
+  } else if (t.spike) {
+    value[t.peak] += t.volume * w;
+  } else {
+    // Plain loops over a copy of the triangle, which the stores cannot change: the common case.
+    const Triangle copy = t;
+    double* __restrict v = value.data();
+    for (int32_t j = copy.low, e = copy.RiseEnd(); j <= e; ++j) v[j] += copy.Rise(j) * w;
+    for (int32_t j = copy.FallStart(); j <= copy.high; ++j) v[j] += copy.Fall(j) * w;
+  }
+  Refresh(t.low, t.high);
+}
+
+void LevelTree::RemoveTriangle(const Triangle& t, double w) {
+  if (t.Empty()) return;
+  Counted(t, w, -1);
+  Refresh(t.low, t.high);
+}
+
+// Adds (sign 1) or takes out (sign -1) the triangle's contributions with their rounding error
+// carried, without a branch per level: an emptied level is selected to exactly 0. The triangle
+// is copied into locals so that the stores are not taken to change it.
+void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
+  const Triangle t = triangle;
+  int32_t* __restrict counts = count.data();
+  double* __restrict h = held.data();
+  double* __restrict c = carry.data();
+  double* __restrict v = value.data();
+  const auto one = [=](int32_t j, double x) {
+    const double d = sign * (x * w);
+    const int32_t k = counts[j] + sign * (d != 0);
+    const double s = h[j] + d;
+    const double back = s - h[j];
+    const double error = (h[j] - (s - back)) + (d - back);
+    counts[j] = k;
+    h[j] = k != 0 ? s : 0;
+    c[j] = k != 0 ? c[j] + error : 0;
+    v[j] = h[j] + c[j];
+  };
+  if (t.spike) return one(t.peak, t.volume);
+  for (int32_t j = t.low, e = t.RiseEnd(); j <= e; ++j) one(j, t.Rise(j));
+  for (int32_t j = t.FallStart(); j <= t.high; ++j) one(j, t.Fall(j));
 }
 
 void LevelTree::Summarise(int block) {
@@ -303,10 +350,8 @@ void ComputeWinner(CBasicEnvInfo& env, const CalcKernel* kernel, const double* p
   for (int i = 0; i < n; ++i) {
     if (env.bufferB[i] < kMinShares) return;  // this bar and every later one stay unwritten
     const BarRecord& bar = kernel->bars[i];
-    const int kL = levelOf(bar.low), kH = levelOf(bar.high);
-    ForEachSpread(kL, kH, levelOf(bar.close), bar.volume,
-                  [&tree](int32_t j, double x) { tree.Add(j, x); });
-    tree.Refresh(kL, kH);
+    tree.AddTriangle(Triangle(levelOf(bar.low), levelOf(bar.high), levelOf(bar.close), bar.volume),
+                     1);
     const int64_t k = std::min<int64_t>(int64_t{RoundToInt(price[i])} - low, levels - 1);
     const double below = k < 0 ? 0 : tree.Sum(0, static_cast<int>(k));
     const double total = below + tree.Sum(static_cast<int>(std::max<int64_t>(k + 1, 0)), levels - 1);

@@ -57,26 +57,49 @@ class CostGrid {
   std::vector<double> holdings;
 };
 
-// Calls add(j, x) for every level j = kL … kH with what a bar of volume v and clamped levels kL,
-// kH, kC puts there: a triangle from 0 at kL up to v / (p − kL) at the peak p and down to 0 at
-// kH, not scaled to sum to v, or all of v at p when the peak sits on an edge. Levels may be
-// absolute: the peak is floored, which for indices from the grid's first level is the
-// truncation the grid uses.
-template <typename Add>
-void ForEachSpread(int32_t kL, int32_t kH, int32_t kC, double v, Add add) {
-  if (kL > kH) return;
-  const int64_t sum = int64_t{kL} + kH + 2 * int64_t{kC};
-  const auto p = static_cast<int32_t>(sum >= 0 ? sum / 4 : -((-sum + 3) / 4));
-  if (p == kH || p == kL) {
-    add(p, v);
-    return;
+// What a bar of volume v with clamped levels kL, kH, kC puts on the levels kL … kH: a triangle
+// from 0 at kL up to v / (p − kL) at the peak p and down to 0 at kH, not scaled to sum to v, or
+// all of v at p when the peak sits on an edge. Levels may be absolute: the peak is floored, which
+// for indices from the grid's first level is the truncation the grid uses.
+struct Triangle {
+  Triangle(int32_t kL, int32_t kH, int32_t kC, double v) : low(kL), high(kH), volume(v) {
+    const int64_t sum = int64_t{kL} + kH + 2 * int64_t{kC};
+    peak = static_cast<int32_t>(sum >= 0 ? sum / 4 : -((-sum + 3) / 4));
+    spike = peak == kH || peak == kL;
+    if (!spike) {
+      const double h = v / (peak - kL);
+      up = h / (peak - kL);
+      down = h / (peak - kH);
+    }
   }
-  const double h = v / (p - kL);
-  const double up = h / (p - kL);
-  const double down = h / (p - kH);
-  for (int32_t j = kL; j < p && j <= kH; ++j) add(j, (j - kL) * up);
-  for (int32_t j = std::max(p, kL); j <= kH; ++j) add(j, (j - kH) * down);
-}
+
+  bool Empty() const { return low > high; }
+  // The rising part covers low … riseEnd, the falling part fallStart … high.
+  int32_t RiseEnd() const { return std::min(peak - 1, high); }
+  int32_t FallStart() const { return std::max(peak, low); }
+  double Rise(int32_t j) const { return (j - low) * up; }
+  double Fall(int32_t j) const { return (j - high) * down; }
+
+  // Calls add(j, x) for every level with what the bar puts there.
+  template <typename Add>
+  void ForEach(Add add) const {
+    if (Empty()) return;
+    if (spike) return add(peak, volume);
+    for (int32_t j = low, e = RiseEnd(); j <= e; ++j) add(j, Rise(j));
+    for (int32_t j = FallStart(); j <= high; ++j) add(j, Fall(j));
+  }
+
+  // Whether any level receives less than 0 (a negative volume, or a close far beyond the range).
+  bool AnyNegative() const {
+    if (Empty()) return false;
+    if (spike) return volume < 0;
+    return (RiseEnd() > low && up < 0) || (FallStart() < high && down > 0);
+  }
+
+  int32_t low, high, peak;
+  double volume, up = 0, down = 0;
+  bool spike;
+};
 
 // Adds one bar to the grid: with decay the holdings first shrink by the bar's turnover
 // volume / floatShares; the volume is then spread as a triangle over the bar's levels.
@@ -115,6 +138,11 @@ class LevelTree {
   }
   void Refresh(int first, int last);
 
+  // Adds or takes out every level of the triangle times w, and refreshes its span. The value
+  // taken out is formed exactly as the one put in.
+  void AddTriangle(const Triangle& t, double w);
+  void RemoveTriangle(const Triangle& t, double w);
+
   double Leaf(int j) const { return value[j]; }
   double Total() const { return sum[1]; }
   // Sums over levels first … last; 0 for an empty span.
@@ -144,6 +172,7 @@ class LevelTree {
     held[j] = s;
     value[j] = held[j] + carry[j];
   }
+  void Counted(const Triangle& t, double w, int sign);
   void Summarise(int block);
   void Pull(int node);
   void RebuildAll();

@@ -99,15 +99,11 @@ class DecayingGrid {
       }
     }
     const double w = 1 / factor;
-    const int kL = plain.BarLevel(bar.low), kH = plain.BarLevel(bar.high);
-    bool negative = keep < 0;
-    ForEachSpread(kL, kH, plain.BarLevel(bar.close), bar.volume,
-                  [this, w, &negative](int32_t j, double x) {
-                    negative |= x * w < 0;
-                    tree.Add(j, x * w);
-                  });
-    tree.Refresh(kL, kH);
-    if (reaching && negative) tree.AddPrefixExtremes();
+    const Triangle t(plain.BarLevel(bar.low), plain.BarLevel(bar.high), plain.BarLevel(bar.close),
+                     bar.volume);
+    tree.AddTriangle(t, w);
+    // Negative holdings make the running sum go down as well as up.
+    if (reaching && (keep < 0 || t.AnyNegative())) tree.AddPrefixExtremes();
     if (!IsValid(tree.Total())) ToPlain();
   }
 
@@ -283,13 +279,8 @@ class MovingProfile {
 
   void Spread(int j, bool add) {
     const Levels& at = placed[j].at;
-    const double weight = placed[j].weight;
-    const int32_t b = base;
-    ForEachSpread(at.low - b, at.high - b, at.close - b, bars[j].volume,
-                  [this, weight, add](int32_t j, double x) {
-                    add ? tree.Add(j, x * weight) : tree.Remove(j, x * weight);
-                  });
-    tree.Refresh(at.low - b, at.high - b);
+    const Triangle t(at.low - base, at.high - base, at.close - base, bars[j].volume);
+    add ? tree.AddTriangle(t, placed[j].weight) : tree.RemoveTriangle(t, placed[j].weight);
   }
 
   // Moves the factor into the leaves and the weights of the bars that may still be taken out.
