@@ -173,8 +173,10 @@ class DecayingGrid {
 // beyond the bounds are found through their lowest and highest raw level when the bounds move.
 class MovingProfile {
  public:
-  MovingProfile(const BarRecord* bars, int n, int32_t firstLevel, int levels)
-      : bars(bars), base(firstLevel), placed(static_cast<size_t>(n)) {
+  // `expanding`: the bounds only ever widen (PWINNER), so a bar whose levels lie within them
+  // never needs to be found again.
+  MovingProfile(const BarRecord* bars, int n, int32_t firstLevel, int levels, bool expanding)
+      : bars(bars), base(firstLevel), expanding(expanding), placed(static_cast<size_t>(n)) {
     tree.Reset(levels, LevelTree::kCounts);
     raw.resize(static_cast<size_t>(n));
   }
@@ -201,6 +203,7 @@ class MovingProfile {
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
     for (int j : moved) {
       Placed& p = placed[j];
+      if (expanding && Lowest(j) >= lowLevel && Highest(j) <= highLevel) Untrack(j);
       const Levels now = Clamped(raw[j]);
       if (now.low == p.at.low && now.high == p.at.high && now.close == p.at.close) continue;
       Spread(j, false);
@@ -225,8 +228,7 @@ class MovingProfile {
     p.at = Clamped(raw[j]);
     largestWeight = std::max(largestWeight, std::fabs(p.weight));
     Spread(j, true);
-    byLowest.emplace(std::min({raw[j].low, raw[j].high, raw[j].close}), j);
-    byHighest.emplace(std::max({raw[j].low, raw[j].high, raw[j].close}), j);
+    if (!expanding || Lowest(j) < lowLevel || Highest(j) > highLevel) Track(j);
   }
 
   void Depart(int j) {
@@ -234,8 +236,7 @@ class MovingProfile {
     if (!p.in) return;
     Spread(j, false);
     p.in = false;
-    byLowest.erase({std::min({raw[j].low, raw[j].high, raw[j].close}), j});
-    byHighest.erase({std::max({raw[j].low, raw[j].high, raw[j].close}), j});
+    Untrack(j);
   }
 
   // Takes every bar out and starts the weights afresh.
@@ -272,6 +273,18 @@ class MovingProfile {
     bool in = false;
   };
 
+  int32_t Lowest(int j) const { return std::min({raw[j].low, raw[j].high, raw[j].close}); }
+  int32_t Highest(int j) const { return std::max({raw[j].low, raw[j].high, raw[j].close}); }
+  // The bars that may be found again when the bounds move (and taken out or reweighted).
+  void Track(int j) {
+    byLowest.emplace(Lowest(j), j);
+    byHighest.emplace(Highest(j), j);
+  }
+  void Untrack(int j) {
+    byLowest.erase({Lowest(j), j});
+    byHighest.erase({Highest(j), j});
+  }
+
   Levels Clamped(const Levels& r) const {
     const auto clamp = [this](int32_t x) { return std::min(std::max(x, lowLevel), highLevel); };
     return {clamp(r.low), clamp(r.high), clamp(r.close)};
@@ -293,6 +306,7 @@ class MovingProfile {
 
   const BarRecord* bars;
   const int32_t base;
+  const bool expanding;
   LevelTree tree;
   std::vector<Levels> raw;
   std::vector<Placed> placed;
@@ -398,7 +412,8 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
     fed[j] = OthersFeed(shares[j].floatShares);
     keep[j] = Keep(bars[j], shares[j].floatShares);
   }
-  MovingProfile profile(bars, n, lowest, static_cast<int>(int64_t{highest} - lowest + 1));
+  MovingProfile profile(bars, n, lowest, static_cast<int>(int64_t{highest} - lowest + 1),
+                        !recent);
   const auto rebuild = [&](int first, int last) {
     profile.Empty();
     for (int j = first; j <= last; ++j) {
