@@ -137,9 +137,10 @@ void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
   double* __restrict h = held.data();
   double* __restrict c = carry.data();
   double* __restrict v = value.data();
+  const double direction = sign;
   const auto one = [=](int32_t j, double x) {
-    const double d = sign * (x * w);
-    const int32_t k = counts[j] + sign * (d != 0);
+    const double d = direction * (x * w);
+    const int32_t k = counts[j] + (d != 0 ? sign : 0);
     const double s = h[j] + d;
     const double back = s - h[j];
     const double error = (h[j] - (s - back)) + (d - back);

@@ -119,25 +119,6 @@ class LevelTree {
 
   void Reset(int levels, unsigned features, int32_t firstLevel = 0);
 
-  // Level changes; Refresh(first, last) brings the summaries over levels first … last up to date.
-  void Add(int j, double x) {
-    if (!counted) {
-      value[j] += x;
-    } else if (x != 0) {
-      Accumulate(j, x);
-      ++count[j];
-    }
-  }
-  void Remove(int j, double x) {
-    if (x == 0) return;
-    if (--count[j] == 0) {
-      value[j] = held[j] = carry[j] = 0;
-    } else {
-      Accumulate(j, -x);
-    }
-  }
-  void Refresh(int first, int last);
-
   // Adds or takes out every level of the triangle times w, and refreshes its span. The value
   // taken out is formed exactly as the one put in.
   void AddTriangle(const Triangle& t, double w);
@@ -152,7 +133,7 @@ class LevelTree {
   // First level whose prefix sum is at least `target` (`atLeast`) or at most it; -1 when none is.
   // Without prefix extremes the holdings must not be negative, and only `atLeast` is asked.
   int FirstReaching(double target, bool atLeast) const;
-  bool HasPrefixExtremes() const { return extremes; }
+  // Starts keeping the prefix extremes, from the levels as they stand.
   void AddPrefixExtremes();
 
   // Multiplies every level by f, or empties them all (f = 0), in O(levels).
@@ -165,13 +146,8 @@ class LevelTree {
  private:
   static constexpr int kBlock = 64;
 
-  void Accumulate(int j, double x) {
-    const double s = held[j] + x;
-    const double back = s - held[j];
-    carry[j] += (held[j] - (s - back)) + (x - back);
-    held[j] = s;
-    value[j] = held[j] + carry[j];
-  }
+  // Brings the summaries over levels first … last up to date after their values changed.
+  void Refresh(int first, int last);
   void Counted(const Triangle& t, double w, int sign);
   void Summarise(int block);
   void Pull(int node);
