@@ -439,12 +439,13 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
       stale = true;
       formed = PlainWindowRatio(k, shares, first, last, lowOf[i], highOf[i], price[i], ratio);
     } else {
-      profile.SetBounds(lowOf[i], highOf[i]);
       if (stale) {
+        profile.SetBounds(lowOf[i], highOf[i]);
         rebuild(first, last);
         stale = false;
       } else {
         if (recent) profile.Depart(first - 1);
+        profile.SetBounds(lowOf[i], highOf[i]);
         for (int j = newFrom; j <= last; ++j) {
           if (fed[j]) profile.Arrive(j, keep[j]);
         }
