@@ -105,7 +105,7 @@ struct Triangle {
 // volume / floatShares; the volume is then spread as a triangle over the bar's levels.
 void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay);
 
-// Holdings over levels 0 … levels−1: the levels in blocks of 64, and a bottom-up segment tree
+// Holdings over levels 0 … levels−1: the levels in blocks of 32, and a bottom-up segment tree
 // over the blocks. A block's summary is recomputed from its levels after every change and the
 // tree's nodes from their children, never adjusted by a difference, so a stretch of empty levels
 // sums to exactly 0 and no sum drifts from its levels. Levels may count the contributions they
@@ -144,7 +144,7 @@ class LevelTree {
   int levels = 0;
 
  private:
-  static constexpr int kBlock = 64;
+  static constexpr int kBlock = 32;
 
   // Brings the summaries over levels first … last up to date after their values changed.
   void Refresh(int first, int last);
