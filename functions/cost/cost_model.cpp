@@ -113,11 +113,13 @@ void LevelTree::AddTriangle(const Triangle& t, double w) {
   } else if (t.spike) {
     value[t.peak] += t.volume * w;
   } else {
-    // Plain loops over a copy of the triangle, which the stores cannot change: the common case.
-    const Triangle copy = t;
+    // Nothing added here is taken out again, so the weight may be folded into the slopes, and
+    // the loops over a copy of them vectorise: the common case. A weight of 1 changes nothing.
     double* __restrict v = value.data();
-    for (int32_t j = copy.low, e = copy.RiseEnd(); j <= e; ++j) v[j] += copy.Rise(j) * w;
-    for (int32_t j = copy.FallStart(); j <= copy.high; ++j) v[j] += copy.Fall(j) * w;
+    const int32_t low = t.low, high = t.high, riseEnd = t.RiseEnd(), fallStart = t.FallStart();
+    const double up = t.up * w, down = t.down * w;
+    for (int32_t j = low; j <= riseEnd; ++j) v[j] += (j - low) * up;
+    for (int32_t j = fallStart; j <= high; ++j) v[j] += (j - high) * down;
   }
   Refresh(t.low, t.high);
 }
