@@ -228,6 +228,56 @@ TEST(CostOracle, LongDecaysFoldTheFactor) {
   }
 }
 
+// The benchmark's market (daily random walk between 10 and 100, turnover about 1 %): the fast
+// forms choose the same level as the plain ones at every bar, with no tie to excuse a difference.
+TEST(CostOracle, BenchmarkMarketChoosesTheSameLevels) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> step(0.0, 0.01);
+  std::vector<BarRecord> bars;
+  double price = 50.0;
+  for (int i = 0; i < 5000; ++i) {
+    price = std::min(std::max(price * (1.0 + step(rng)), 10.0), 100.0);
+    const double open = price * (1.0 + step(rng) / 4);
+    bars.push_back(host::MakeBar((20000101LL + i) * 1000000000LL + 150000000, open,
+                                 std::max(open, price) * 1.01, std::min(open, price) * 0.99,
+                                 price, 1e6 * (1.0 + std::abs(step(rng)) * 50), price * 1e6));
+  }
+  const auto exact = [](const std::vector<double>& ours, const oracle::Result& o, const char* row) {
+    oracle::Result strict = o;
+    strict.ambiguous.assign(o.ambiguous.size(), false);
+    strict.tolerance.assign(o.tolerance.size(), 1e-9);
+    Compared(ours, strict, row);
+  };
+  std::vector<double> close, upper;
+  for (const BarRecord& b : bars) {
+    close.push_back(b.close);
+    upper.push_back(b.close * 1.05);
+  }
+  const std::vector<double> floats(bars.size(), 1e8);
+  {
+    host::Kernel k(bars);
+    ShareHost host(floats);
+    const oracle::Result cost = oracle::Cost(bars, floats, 50);
+    const std::vector<double> ours = CallChecked(Lib().Find("COST"), k, {Num(50)}).out;
+    EXPECT_EQ(ours, cost.out);  // the same level is the same price, bit for bit
+    exact(CallChecked(Lib().Find("COSTEX"), k, {S(close), S(upper)}).out,
+          oracle::Costex(bars, floats, close, upper), "COSTEX");
+    exact(CallChecked(Lib().Find("LWINNER"), k, {Num(60), S(close)}).out,
+          oracle::WindowWinner(bars, floats, 60, close, true), "LWINNER");
+    Identify(k, 41);
+    Environment env(k);
+    exact(CallChecked(Lib().Find("WINNER"), k, {S(close)}).outs[0],
+          oracle::Winner(bars, floats, close), "WINNER");
+  }
+  // The plain PWINNER is quadratic: its first 1,000 bars.
+  bars.resize(1000);
+  close.resize(1000);
+  host::Kernel k(bars);
+  ShareHost host(std::vector<double>(1000, 1e8));
+  exact(CallChecked(Lib().Find("PWINNER"), k, {Num(60), S(close)}).out,
+        oracle::WindowWinner(bars, std::vector<double>(1000, 1e8), 60, close, false), "PWINNER");
+}
+
 TEST(CostOracle, WinnerMatchesThePlainForm) {
   CompareOnRandomMarkets(
       15, 300,
