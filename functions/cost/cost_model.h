@@ -1,5 +1,6 @@
 // The holding-cost distribution: share capital from the host, the price grid, the per-bar
-// spread-and-decay step, and the whole-history profile behind WINNER.
+// spread-and-decay step, the level tree the fast queries keep their holdings in, and the
+// whole-history profile behind WINNER.
 #pragma once
 
 #include <algorithm>
