@@ -118,8 +118,11 @@ void LevelTree::AddTriangle(const Triangle& t, double w) {
     double* __restrict v = value.data();
     const int32_t low = t.low, high = t.high, riseEnd = t.RiseEnd(), fallStart = t.FallStart();
     const double up = t.up * w, down = t.down * w;
-    for (int32_t j = low; j <= riseEnd; ++j) v[j] += (j - low) * up;
-    for (int32_t j = fallStart; j <= high; ++j) v[j] += (j - high) * down;
+    // The distances from the ends counted in doubles, which holds them exactly.
+    double k = 0;
+    for (int32_t j = low; j <= riseEnd; ++j, k += 1) v[j] += k * up;
+    k = fallStart - high;
+    for (int32_t j = fallStart; j <= high; ++j, k += 1) v[j] += k * down;
   }
   Refresh(t.low, t.high);
 }
