@@ -142,9 +142,10 @@ void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
   double* __restrict h = held.data();
   double* __restrict c = carry.data();
   double* __restrict v = value.data();
-  const double direction = sign;
+  // Negating is exact, so the value taken out is the one put in, negated.
+  const double signedWeight = sign * w;
   const auto one = [=](int32_t j, double x) {
-    const double d = direction * (x * w);
+    const double d = x * signedWeight;
     const int32_t k = counts[j] + (d != 0 ? sign : 0);
     const double s = h[j] + d;
     const double back = s - h[j];
@@ -155,8 +156,10 @@ void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
     v[j] = h[j] + c[j];
   };
   if (t.spike) return one(t.peak, t.volume);
-  for (int32_t j = t.low, e = t.RiseEnd(); j <= e; ++j) one(j, t.Rise(j));
-  for (int32_t j = t.FallStart(); j <= t.high; ++j) one(j, t.Fall(j));
+  double k = 0;  // distances from the ends, exact in doubles
+  for (int32_t j = t.low, e = t.RiseEnd(); j <= e; ++j, k += 1) one(j, k * t.up);
+  k = t.FallStart() - t.high;
+  for (int32_t j = t.FallStart(); j <= t.high; ++j, k += 1) one(j, k * t.down);
 }
 
 void LevelTree::Summarise(int block) {
