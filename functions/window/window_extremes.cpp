@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <optional>
 #include <vector>
 
+#include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -105,6 +105,111 @@ class StridedStacks {
   std::vector<double> values;
 };
 
+// The candidates of a window that slides forward, for windows of at most `span` bars: positions
+// are pushed in increasing order and the earlier of two is dropped when the later one is
+// strictly better or, with laterWinsTies, as good; NaN values are never candidates. Front(lo)
+// is then what BestStack::Best(lo) gives, in amortised O(1) when lo never decreases. The
+// positions live in a ring of a power-of-two size above the span.
+template <typename Order>
+class SlidingCandidates {
+ public:
+  SlidingCandidates(const double* x, bool laterWinsTies, int64_t span)
+      : x(x), laterWinsTies(laterWinsTies) {
+    size_t size = 4;
+    while (size < static_cast<size_t>(span) + 2) size *= 2;
+    ring.resize(size);
+    mask = size - 1;
+  }
+
+  void Push(int position) {
+    const double v = x[position];
+    if (IsNaN(v)) return;
+    while (tail != head && Dropped(x[ring[(tail - 1) & mask]], v)) --tail;
+    if (tail - head == ring.size()) Grow();
+    ring[tail++ & mask] = position;
+  }
+
+  // The best position at or after lo, or -1 when none was pushed there.
+  int Front(int64_t lo) {
+    while (head != tail && ring[head & mask] < lo) ++head;
+    return head == tail ? -1 : ring[head & mask];
+  }
+
+ private:
+  bool Dropped(double earlier, double later) const {
+    return laterWinsTies ? !Order::Better(earlier, later) : Order::Better(later, earlier);
+  }
+  // Candidates that have left the window stay until the next Front; should they fill the ring,
+  // it doubles.
+  void Grow() {
+    std::vector<int> larger(ring.size() * 2);
+    for (size_t i = head; i != tail; ++i) larger[i - head] = ring[i & mask];
+    tail -= head;
+    head = 0;
+    ring.swap(larger);
+    mask = ring.size() - 1;
+  }
+
+  const double* x;
+  bool laterWinsTies;
+  std::vector<int> ring;
+  size_t mask = 0, head = 0, tail = 0;
+};
+
+// The extreme values of windows of P bars cut at s0, for a series finite from s0 on with no -0
+// (so equal values have equal bits and the extreme's value does not depend on which of several
+// equal bars holds it). Blocks of P bars from s0: a window ending in block b is the tail of block
+// b-1 from its first bar plus the head of block b up to its last, so its extreme is the better of
+// a suffix extreme of block b-1 and a running extreme of block b: O(1) per bar, no branch on the
+// data. emit(k, value) writes bar k.
+template <typename Order, typename Emit>
+void BlockValueExtremes(int n, const double* x, int s0, int64_t P, Emit emit) {
+  auto best = [](double a, double b) { return Order::Better(b, a) ? b : a; };
+  std::vector<double> suffix(static_cast<size_t>(P < n - s0 ? P : 0));
+  for (int64_t start = s0; start < n; start += P) {
+    const int64_t end = std::min<int64_t>(start + P, n);
+    double running = x[start];
+    if (start == s0) {
+      for (int64_t k = start; k < end; ++k) emit(k, running = best(running, x[k]));
+    } else {
+      // suffix[j] is the extreme of bars start-P+j .. start-1; the window of bar k begins at
+      // k-P+1, which is start-P+j for j = k-start+1.
+      for (int64_t k = start; k < end; ++k) {
+        running = best(running, x[k]);
+        const int64_t j = k - start + 1;
+        emit(k, j < P ? best(suffix[j], running) : running);
+      }
+    }
+    if (end == n) break;
+    double tail = x[end - 1];
+    for (int64_t k = end - 1; k >= start; --k) suffix[k - start] = tail = best(tail, x[k]);
+  }
+}
+
+// Phase 1 of the block algorithm below, for a period P at every bar: the candidate M moves to a
+// better (for the maximum functions also an equal) bar, and when it leaves the last P bars the
+// rescan's result is read from the window's candidates instead of scanned.
+template <typename Order, typename Emit>
+void ConstantBlockExtremes(int n, const double* x, int s0, int64_t P, Emit emit) {
+  auto takes = [x](int a, int b) {
+    return Order::Better(x[a], x[b]) || (Order::kTakesEqual && x[a] == x[b]);
+  };
+  SlidingCandidates<Order> window(x, Order::kTakesEqual, P);
+  int M = s0;
+  for (int k = s0; k < n; ++k) {
+    if (k - M == P) {
+      // The rescan of k-P+1 .. k-1 from the newest bar, k not yet among the candidates.
+      M = k;
+      const int b = window.Front(int64_t{k} - P + 1);
+      if (b >= 0 && takes(b, k)) M = b;
+    } else if (takes(k, M)) {
+      M = k;
+    }
+    window.Push(k);
+    emit(k, M);
+  }
+}
+
 // Extremes of windows whose length may change from bar to bar, around a base block length P
 // fixed by the period at the start bar s0. Phase 1 keeps V[k], the extreme of the last P bars;
 // phase 2 adjusts it to the bar's own period c: shorter windows rescan when V[k] has left them,
@@ -120,13 +225,16 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
   const int64_t P = periodAt(s0);
   bool varying = false;
   for (int k = s0; k < n && !varying; ++k) varying = periodAt(k) != P;
+  if (!varying) {
+    ConstantBlockExtremes<Order>(n, x, s0, P, emit);
+    return;
+  }
 
   std::vector<int> V(n);
   const size_t span = static_cast<size_t>(n - s0);
-  BestStack<Order> block(Order::kTakesEqual, span);    // phase-1 rescans of P bars
-  BestStack<Order> recent(false, varying ? span : 0);  // phase-2 rescans, strict
-  std::optional<StridedStacks<Order>> strided;         // phase-2 long windows
-  if (varying) strided.emplace(P, n);
+  BestStack<Order> block(Order::kTakesEqual, span);  // phase-1 rescans of P bars
+  BestStack<Order> recent(false, span);              // phase-2 rescans, strict
+  StridedStacks<Order> strided(P, n);                // phase-2 long windows
 
   int M = s0;
   for (int k = s0; k < n; ++k) {
@@ -140,12 +248,7 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
     }
     V[k] = M;
     block.Push(k, x[k]);
-    if (!varying) {
-      emit(k, M);
-      continue;
-    }
-
-    strided->Push(k, x[M]);
+    strided.Push(k, x[M]);
     const int64_t c = periodAt(k);
     int m = M;
     if (c > P) {
@@ -155,7 +258,7 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
       const int64_t top = k - cut % P;
       if (q > 0) {
         const int s =
-            strided->Best(static_cast<int>(top), std::max<int64_t>(top - (q - 1) * P, s0));
+            strided.Best(static_cast<int>(top), std::max<int64_t>(top - (q - 1) * P, s0));
         if (s >= 0 && better(V[s], m)) m = V[s];
       }
     } else if (c < P && V[k] <= k - c) {
@@ -188,6 +291,12 @@ void WindowExtreme(int n, double* out, const double* x, const double* period, co
                    int64_t (*convert)(double, int)) {
   const int f = FirstValid(x, n);
   if (f >= n) return;
+  if (AllEqual(period, f, n) && AllFiniteWithoutNegativeZero(x, f, n)) {
+    BlockValueExtremes<Order>(n, x, f, convert(period[f], n), [&](int64_t k, double v) {
+      out[k] = cond == nullptr || Positive(cond[k]) ? v : 0.0;
+    });
+    return;
+  }
   BlockExtremes<Order>(
       n, x, f, [&](int k) { return convert(period[k], n); },
       [&](int k, int m) { out[k] = cond == nullptr || Positive(cond[k]) ? x[m] : 0.0; });
@@ -306,6 +415,18 @@ int RangeStaysExtreme(CalcKernel* k, double* out, const double* x) {
   return 0;
 }
 
+// HHVBARS with one positive period at every bar: the window start only moves forward.
+void HhvbarsConstant(double* out, const double* x, int n, int f, double period) {
+  int64_t c = RoundToInt(period);
+  if (c <= 0) c = period <= 0.5 ? 1 : int64_t{n} + 1;
+  SlidingCandidates<Highest> window(x, false, std::min<int64_t>(c, n));
+  for (int j = f; j < n; ++j) {
+    window.Push(j);
+    const int64_t a = j - c + 1;
+    if (a >= f) out[j] = static_cast<double>(j - (IsNaN(x[a]) ? a : window.Front(a)));
+  }
+}
+
 }  // namespace
 
 int Hhv(CalcKernel* k, double* out, const double* x, const double* period) {
@@ -353,6 +474,10 @@ int HHVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
     const int f = FirstValid(x, n);
+    if (f < n && AllEqual(period, f, n) && Positive(period[f])) {
+      HhvbarsConstant(out, x, n, f, period[f]);
+      return 0;
+    }
     BestStack<Highest> stack(false, static_cast<size_t>(n > f ? n - f : 0));
     for (int j = f; j < n; ++j) {
       stack.Push(j, x[j]);
