@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "tests/support/harness.h"
 
@@ -531,6 +532,14 @@ TEST(WindowExtremes, FastPathsMatchThePlainScans) {
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLVBARS", "220"), n, W, 0, args),
                            plain::Llvbars(x, &period)));
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HHVBARS"), n, W, 0, args), plain::Hhvbars(x, period)));
+    // Ranks up to 16 take the block lists, larger ones the rank tree.
+    for (const auto& [b, c, r] : {std::tuple{0.0, 250.0, 3.0}, {2.0, 7.0, 7.0}, {1.0, 40.0, 20.0}}) {
+      const std::vector<Arg> find{S(x), Num(b), Num(c), Num(r)};
+      EXPECT_TRUE(SameSeries(CallRow(Lib().Find("FINDHIGH"), n, W, 0, find),
+                             plain::Find(x, b, c, r, plain::kHigh, false)));
+      EXPECT_TRUE(SameSeries(CallRow(Lib().Find("FINDLOWBARS"), n, W, 0, find),
+                             plain::Find(x, b, c, r, plain::kLow, true)));
+    }
   }
 }
 

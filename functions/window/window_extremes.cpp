@@ -5,9 +5,11 @@
 // is never replaced. The plain scans are replaced by candidate stacks that give exactly the
 // index the scan would stop at, ties included, in O(log n) per query.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 #include "frame/fast_paths.h"
@@ -336,6 +338,93 @@ int DistanceFrom(const BestStack<Highest>& stack, const double* x, int64_t a, in
   return static_cast<int>(j - m);
 }
 
+// The FIND family's order as one key per bar: the value's bits made to sort best first (the two
+// zeros, which compare equal, share a key; every NaN sorts after every number), then the bar.
+struct RankKey {
+  uint64_t value;
+  int32_t bar;
+  bool operator<(const RankKey& o) const {
+    return value < o.value || (value == o.value && bar < o.bar);
+  }
+};
+
+template <typename Order>
+RankKey KeyOf(const double* x, int64_t bar) {
+  const double v = x[bar] == 0 ? 0.0 : x[bar];
+  if (IsNaN(v)) return {UINT64_MAX, static_cast<int32_t>(bar)};
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  // Ascending bits for ascending values; the maximum functions want them descending.
+  const uint64_t ascending = bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+  return {std::is_same_v<Order, Highest> ? ~ascending : ascending, static_cast<int32_t>(bar)};
+}
+
+constexpr int kSmallRank = 16;
+
+// Inserts a key into the best-first list keys[0 .. size-1] of at most r keys.
+void InsertBest(RankKey* keys, int& size, int r, RankKey k) {
+  int i = size;
+  if (size < r) {
+    ++size;
+  } else if (k < keys[r - 1]) {
+    i = r - 1;
+  } else {
+    return;
+  }
+  while (i > 0 && k < keys[i - 1]) keys[i] = keys[i - 1], --i;
+  keys[i] = k;
+}
+
+// The bar of the r-th best key among two best-first lists that hold at least r keys together.
+int RankedBar(const RankKey* a, int na, const RankKey* b, int nb, int r) {
+  int i = 0, j = 0;
+  RankKey pick{};
+  for (int taken = 0; taken < r; ++taken) {
+    pick = j == nb || (i < na && a[i] < b[j]) ? a[i++] : b[j++];
+  }
+  return pick.bar;
+}
+
+// FIND family for ranks up to kSmallRank. The windows ending at bars hi = 0, 1, ... are cut into
+// blocks of c bars from bar 0: a window ending in block t is a tail of block t-1 and a head of
+// block t, so its r best keys are among the r best of the tail (kept for every start in block
+// t-1) and the r best of the head (kept while walking block t). O(r) per bar.
+template <typename Order, bool kDistance>
+void FindSmallRank(double* out, const double* x, int n, int64_t b, int64_t c, int r) {
+  const int64_t last = n - 1 - b;  // the last window end whose bar exists
+  const size_t tailCount = static_cast<size_t>(c <= last ? c : 0);
+  std::vector<RankKey> tails(tailCount * r);
+  std::vector<int> tailSizes(tailCount);
+  RankKey head[kSmallRank], run[kSmallRank];
+  for (int64_t start = 0; start <= last; start += c) {
+    const int64_t end = std::min<int64_t>(start + c, last + 1);
+    int headSize = 0;
+    for (int64_t hi = start; hi < end; ++hi) {
+      InsertBest(head, headSize, r, KeyOf<Order>(x, hi));
+      const int64_t i = hi + b;
+      if (i < 1 || !IsValid(x[i])) continue;
+      const int64_t lo = std::max<int64_t>(0, hi - c + 1);
+      if (hi - lo + 1 < r) {
+        out[i] = InvalidValue;
+        continue;
+      }
+      // The tail of block t-1 from lo; none when the window starts at this block's start.
+      const size_t t = lo < start ? static_cast<size_t>(lo - (start - c)) : 0;
+      const int h = lo < start ? RankedBar(&tails[t * r], tailSizes[t], head, headSize, r)
+                               : RankedBar(nullptr, 0, head, headSize, r);
+      out[i] = kDistance ? static_cast<double>(i - h) : x[h];
+    }
+    if (start + c > last) break;
+    // The tails of this block, for the windows ending in the next one.
+    int runSize = 0;
+    for (int64_t j = start + c - 1; j >= start; --j) {
+      InsertBest(run, runSize, r, KeyOf<Order>(x, j));
+      const size_t t = static_cast<size_t>(j - start);
+      std::copy(run, run + runSize, &tails[t * r]);
+      tailSizes[t] = runSize;
+    }
+  }
+}
+
 // FIND family: bar h of rank r among the values of the window, ordered best first with equal
 // values in bar order and NaN after every number. Windows slide one bar at a time as i falls,
 // so a Fenwick tree over the bars' ranks answers each bar in O(log n).
@@ -351,6 +440,10 @@ int FindRanked(CalcKernel* k, double* out, const double* x, const double* offset
   const int64_t b = static_cast<int64_t>(std::min(bt, n + 1.0));
   const int64_t c = static_cast<int64_t>(std::min(ct, double(n)));
   const int64_t r = static_cast<int64_t>(std::min(rt, n + 1.0));
+  if (r <= kSmallRank && c * r <= (int64_t{1} << 20)) {
+    FindSmallRank<Order, kDistance>(out, x, n, b, c, static_cast<int>(r));
+    return 0;
+  }
 
   std::vector<int> order(n), rankOf(n);
   std::iota(order.begin(), order.end(), 0);
