@@ -391,6 +391,7 @@ class RowCall {
         }
       }
     }
+    if (row.ArgumentArrayShape()) outs.push_back(nullptr);  // the end of the destination list
     for (auto& a : seriesArgs) a.before = a.buffer->values();
     for (auto& a : textArgs) a.before = a.buffer->values();
     if (row.ArgumentArrayShape()) return;
