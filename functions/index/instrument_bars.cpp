@@ -1,0 +1,81 @@
+#include "functions/index/instrument_bars.h"
+
+#include <algorithm>
+#include <new>
+
+#include "frame/host_request.h"
+#include "frame/series.h"
+
+namespace qorvex {
+
+int32_t FetchInstrumentBars(const CalcKernel* kernel, const char* code, uint16_t market,
+                            int16_t request, std::vector<BarRecord>& bars, void* extra) {
+  bars.clear();
+  const int n = BarCount(kernel);
+  if (n == 0 || StoredHostCallback() == nullptr) return 0;
+  try {
+    bars.assign(static_cast<size_t>(n), BarRecord{});
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const int32_t written = HostRequestFor(kernel, code, market, request, bars.data(), n, extra);
+  return std::clamp(written, 0, n);
+}
+
+IndexKeyMap::IndexKeyMap(const CalcKernel* kernel, const BarRecord* records, int32_t count,
+                         BarField field)
+    : sessions(SessionsOf(kernel)), period(kernel->period) {
+  if (count <= 0 || records == nullptr) return;
+  try {
+    entries.reserve(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (int32_t r = 0; r < count; ++r) {
+    entries.emplace_back(KeyOf(records[r].dateTime), field(records[r]));
+  }
+  const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+  // Hosts answer oldest first, so the keys are nearly always sorted already; the stable sort
+  // keeps records of one key in their order, so the last of each run is the latest record.
+  if (!std::is_sorted(entries.begin(), entries.end(), byKey)) {
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (kept > 0 && entries[kept - 1].first == entries[i].first) {
+      entries[kept - 1].second = entries[i].second;
+    } else {
+      entries[kept++] = entries[i];
+    }
+  }
+  entries.resize(kept);
+}
+
+int64_t IndexKeyMap::KeyOf(int64_t dateTime) const {
+  return AlignToPeriod(sessions, dateTime, period, 1);
+}
+
+const double* IndexKeyMap::Find(int64_t key) const {
+  const auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const auto& e, int64_t k) { return e.first < k; });
+  return it != entries.end() && it->first == key ? &it->second : nullptr;
+}
+
+template <typename Apply>
+void IndexKeyMap::ForEachMatch(const CalcKernel* kernel, Apply apply) const {
+  if (entries.empty()) return;
+  const int n = BarCount(kernel);
+  for (int i = 0; i < n; ++i) {
+    if (const double* value = Find(KeyOf(kernel->bars[i].dateTime))) apply(i, *value);
+  }
+}
+
+void IndexKeyMap::WriteTo(const CalcKernel* kernel, double* out) const {
+  ForEachMatch(kernel, [out](int i, double v) { out[i] = v; });
+}
+
+void IndexKeyMap::AddTo(const CalcKernel* kernel, double* out) const {
+  ForEachMatch(kernel, [out](int i, double v) { out[i] += v; });
+}
+
+}  // namespace qorvex
