@@ -713,6 +713,7 @@ std::vector<Arg> OrdinaryArguments(const host::Row& row, const std::vector<BarRe
       // A single-bar count adds to the bar before; a signal that enters and none that leaves
       // shows the write.
       {"Count", {S(signal), Num(2)}},        {"COUNT", {S(signal), Num(2)}},
+      {"SKNUM", {Num(2), Num(1)}},            // groups 0 and 2 are the ones defined
       {"DATETODAY", {Num(1240105)}},      {"DAYTODATE", {Num(12000)}},
       {"TIMETOSEC", {Num(93000)}},        {"SECTOTIME", {Num(34200)}},
       {"DATEDIFFDAY", {Num(1240105)}},    {"REFDATE", {S(prices), Num(1240105)}},

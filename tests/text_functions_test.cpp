@@ -358,7 +358,8 @@ TEST_F(Text, IndustryRatiosLeaveTheKernelNamingItsOwnInstrument) {
     const auto before = k.Snapshot();
     CallChecked(Lib().Find(name), k, {});
     EXPECT_EQ(k.Snapshot(), before);
-    EXPECT_EQ(k->market, kMarket);
+    const uint16_t market = k->market;  // a packed field: copied before comparing
+    EXPECT_EQ(market, kMarket);
     EXPECT_EQ(CallChecked(Lib().Find("CODE"), k, {}).text, kCode);
     // The industry block is asked of the kernel's instrument, the figures of the index.
     const auto& log = Lib().Log();
