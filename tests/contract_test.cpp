@@ -744,7 +744,7 @@ TEST(Contract, EveryRowWritesOnOrdinaryInputs) {
     Lib().Notify(k.get(), 2);
     for (const host::Row& row : Lib().Rows()) {
       ScriptOrdinaryHost(Lib().Data(), bars);
-      const host::CallResult r = host::Call(row, k, OrdinaryArguments(row, bars));
+      const host::CallResult r = CallChecked(row, k, OrdinaryArguments(row, bars));
       const bool wrote = Wrote(row, r);
       if (DefinedToWriteNothing(row)) {
         EXPECT_FALSE(wrote) << row.name << " (row " << row.index << ") is defined to write nothing";
