@@ -182,6 +182,9 @@ TEST_F(Text, UnterminatedNamesAreReadWithinTheirFields) {
   MakeKernel(k, 40, Mode::Whole);
   const auto r = CallChecked(Lib().Find("HYZSCODE"), k, {});
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.out.data())), "880001" + std::string(45, 'X'));
+  // Nor does the kernel's own code.
+  std::memset(k->code, 'Z', sizeof k->code);
+  EXPECT_EQ(CallChecked(Lib().Find("CODE"), k, {}).text, std::string(32, 'Z'));
 }
 
 TEST_F(Text, UnfilledAreasGiveEmptyText) {
