@@ -321,8 +321,7 @@ int LLVEx(CalcKernel* k, double* out, const double* x, const double* period, con
   return Extreme<Lowest>(k, out, x, period, cond, RoundedPeriod, true);
 }
 
-// One routine serves the rows "220" and "22". The short row's host passes no period (a null
-// pointer), and then the window is every bar from the first valid X.
+// Bars since the lowest X of the window; a null period means every bar from the first valid X.
 int LLVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
@@ -345,6 +344,11 @@ int LLVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
     out[t] = t - m;
   }
   return 0;
+}
+
+// The one-argument row: the window is every bar from the first valid X.
+int LLVBARS_ALL(CalcKernel* k, double* out, const double* x) {
+  return LLVBARS(k, out, x, nullptr);
 }
 
 // Bars since the earliest highest X of the window; a window that does not fit after the first
