@@ -362,13 +362,15 @@ int HHVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
       stack.Push(j, x[j]);
       int64_t c = j - f + 1;  // N of 0 or less, or NaN: every bar from f
       if (Positive(period[j])) {
-        // A positive period that rounds to 0 is one bar; one that wraps below 1 is longer than
-        // any series.
+        // A positive period that rounds to 0 is one bar below 1, and every bar from f at 1 or
+        // more (+infinity, 2^32), as a single-bar call takes it. One that wraps negative starts
+        // the window after j: the distance is c - 1 in both modes.
         c = RoundToInt(period[j]);
-        if (c <= 0) c = period[j] <= 0.5 ? 1 : int64_t{n} + 1;
+        if (c == 0) c = period[j] <= 0.5 ? 1 : j - f + 1;
       }
       const int64_t a = j - c + 1;
-      if (a >= f) out[j] = DistanceFrom(stack, x, a, j);
+      if (c < 0) out[j] = static_cast<double>(c - 1);
+      else if (a >= f) out[j] = DistanceFrom(stack, x, a, j);
     }
   } else if (const int t = CurrentBar(k); t >= 0) {
     const int b = FirstValid(x, t);
