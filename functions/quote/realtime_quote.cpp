@@ -1,7 +1,6 @@
 // The real-time quote figures of DYNAINFO(n): taken from the quote snapshot, the instrument
 // record and small host requests, or computed from them. A figure is one value written at every
 // bar in either mode; the numbers without a figure write nothing.
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
