@@ -1,26 +1,8 @@
 #include "functions/index/instrument_bars.h"
 
 #include <algorithm>
-#include <new>
-
-#include "frame/host_request.h"
-#include "frame/series.h"
 
 namespace qorvex {
-
-int32_t FetchInstrumentBars(const CalcKernel* kernel, const char* code, uint16_t market,
-                            int16_t request, std::vector<BarRecord>& bars, void* extra) {
-  bars.clear();
-  const int n = BarCount(kernel);
-  if (n == 0 || StoredHostCallback() == nullptr) return 0;
-  try {
-    bars.assign(static_cast<size_t>(n), BarRecord{});
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  const int32_t written = HostRequestFor(kernel, code, market, request, bars.data(), n, extra);
-  return std::clamp(written, 0, n);
-}
 
 IndexKeyMap::IndexKeyMap(const CalcKernel* kernel, const BarRecord* records, int32_t count,
                          BarField field)
