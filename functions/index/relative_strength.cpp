@@ -2,6 +2,7 @@
 // breadth counts), and the instrument's strength against its market index. The whole series is
 // computed on every call.
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -60,6 +61,24 @@ void WalkDates(const CalcKernel* kernel, const std::vector<Record>& records, int
   }
 }
 
+// The kernel as whole-series mode sees it: every field the routines read, nothing else copied.
+CalcKernel WholeSeriesView(const CalcKernel* k) {
+  CalcKernel view{};
+  view.market = k->market;
+  std::memcpy(view.code, k->code, sizeof view.code);
+  view.period = k->period;
+  view.barCount = k->barCount;
+  view.requestFlag = k->requestFlag;
+  view.kernelCallback = k->kernelCallback;
+  view.bars = k->bars;
+  std::memcpy(view.kernelId, k->kernelId, sizeof view.kernelId);
+  view.sysParam = k->sysParam;
+  view.fullSeries = 1;
+  view.currentIndex = 0;
+  std::memcpy(view.sessionMinutes, k->sessionMinutes, sizeof view.sessionMinutes);
+  return view;
+}
+
 // The date of a table record, from its unsigned date and time.
 int64_t DateOfStamp(uint64_t dateTime) { return static_cast<int64_t>(dateTime / 1000000000ULL); }
 
@@ -109,11 +128,12 @@ int SKNUM(CalcKernel* k, double* out, const double* group, const double* item) {
   return 0;
 }
 
-// (close / close N bars ago) / (index close / index close N bars ago). Bars where a term is
-// missing (before N bars of history, or without a matching index bar) divide by zero as they
-// come.
-int BETAVALUE(CalcKernel* k, double* out, const double* lookBack) {
-  const int n = BarCount(k);
+// (close / close N bars ago) / (index close / index close N bars ago) at every bar. Bars where a
+// term is missing (before N bars of history, or without a matching index bar) divide by zero as
+// they come. The terms are taken over the whole series in either mode: in single-bar mode the
+// close N bars back would otherwise never have been written.
+int BETAVALUE(CalcKernel* kernel, double* out, const double* lookBack) {
+  const int n = BarCount(kernel);
   if (n == 0) return 0;
   std::vector<double> scratch;
   try {
@@ -125,6 +145,8 @@ int BETAVALUE(CalcKernel* k, double* out, const double* lookBack) {
   double* index = price + n;
   double* priceBack = index + n;
   double* indexBack = priceBack + n;
+  CalcKernel whole = WholeSeriesView(kernel);
+  CalcKernel* k = &whole;
   CLOSE(k, price);
   INDEXC(k, index);
   REF(k, priceBack, price, lookBack);
