@@ -1,7 +1,10 @@
 // The market and industry index series through the reference host: which index is asked for
 // and how, the field each row reads, matching by period bucket (missing buckets untouched, the
 // later of two records in a bucket winning), misbehaving hosts, and no host callback.
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "tests/support/harness.h"
@@ -211,6 +214,39 @@ TEST_F(IndexSeries, MatchesBarsByPeriodBucket) {
     k.SetPeriod(c.period);
     EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("INDEXC"), k, {}).out, c.expected));
   }
+}
+
+// The sorted-key matching against a plain ordered map filled in record order. Inside a session a
+// one-minute bar is keyed by its own minute, seconds dropped.
+TEST_F(IndexSeries, MatchingAgreesWithAPlainMap) {
+  const auto time = [](int64_t date, int minute, int second) {
+    return date * kDay + (minute / 60 * 10000 + minute % 60 * 100 + second) * 1000LL;
+  };
+  std::vector<int64_t> own;
+  for (int64_t date : {20240102, 20240103}) {
+    for (int m = 571; m <= 690; ++m) own.push_back(time(date, m, 0));
+  }
+  std::mt19937 rng(12);
+  std::vector<std::pair<int64_t, BarRecord>> records;  // bucket, record
+  while (records.size() < 200) {
+    const size_t b = rng() % 80;  // few buckets: many share one, many stay empty
+    const int64_t t = time(20240102, 571 + static_cast<int>(b), static_cast<int>(rng() % 60));
+    records.emplace_back(own[b], IndexBar(t, static_cast<double>(records.size())));
+  }
+  std::shuffle(records.begin(), records.end(), rng);
+  std::map<int64_t, double> oracle;
+  std::vector<BarRecord> index;
+  for (const auto& [bucket, record] : records) {
+    oracle[bucket] = record.close;
+    index.push_back(record);
+  }
+  std::vector<double> expected;
+  for (int64_t t : own) expected.push_back(oracle.contains(t) ? oracle[t] : U);
+
+  Lib().Data().At(1, "000001").bars[kPeriod1Min] = index;
+  host::Kernel k(OwnBars(own));
+  k.SetPeriod(kPeriod1Min);
+  EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("INDEXC"), k, {}).out, expected));
 }
 
 // The host answers 98 with hourly bars for a daily kernel: the last hour of each day wins.
