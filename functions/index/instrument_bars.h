@@ -55,8 +55,8 @@ inline double BarAdvancing(const BarRecord& b) { return b.advancing; }
 inline double BarDeclining(const BarRecord& b) { return b.declining; }
 
 // One value per period bucket of the kernel: records keyed with AlignToPeriod over the kernel's
-// sessions and period. A later record with the same key replaces an earlier one. Lookups are
-// binary searches over the sorted keys, so matching n bars is O(n log n).
+// sessions and period. A later record with the same key replaces an earlier one. Lookups search
+// the sorted keys, so matching n bars is O(n log n) at most and O(n) for bars in time order.
 class IndexKeyMap {
  public:
   IndexKeyMap(const CalcKernel* kernel, const BarRecord* records, int32_t count, BarField field);
