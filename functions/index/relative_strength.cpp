@@ -23,8 +23,9 @@ int64_t DayNumberOfDate(int64_t yyyymmdd) {
   return DayNumber(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
 }
 
-// Records offered for a per-date table: one per calendar day from the first bar's date to the
-// last bar's, and never fewer than there are bars. Exact day numbers, so any year works.
+// Records offered for a per-date table: the number of calendar days between the first bar's
+// date and the last bar's, and never fewer than there are bars. Exact day numbers, so any year
+// works.
 int32_t TableSize(const CalcKernel* kernel) {
   const int n = BarCount(kernel);
   if (n == 0) return 0;
