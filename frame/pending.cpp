@@ -8,36 +8,6 @@
 
 namespace qorvex::fn {
 
-// Trend segments
-PENDING(DCLOSE, CalcKernel*, double*)
-PENDING(DOPEN, CalcKernel*, double*)
-PENDING(DHIGH, CalcKernel*, double*)
-PENDING(DLOW, CalcKernel*, double*)
-PENDING(DVOL, CalcKernel*, double*)
-
-// Order book, tick and instrument facts
-PENDING(QHJSJ, CalcKernel*, double*)
-PENDING(HKSHORTVOL, CalcKernel*, double*)
-PENDING(ASKPRICE, CalcKernel*, double*, const double*)
-PENDING(ASKVOL, CalcKernel*, double*, const double*)
-PENDING(BIDPRICE, CalcKernel*, double*, const double*)
-PENDING(BIDVOL, CalcKernel*, double*, const double*)
-PENDING(BUYVOL, CalcKernel*, double*, const double*)
-PENDING(VOLUNIT, CalcKernel*, double*)
-PENDING(ADVANCE, CalcKernel*, double*)
-PENDING(DECLINE, CalcKernel*, double*)
-PENDING(ZSTJJ, CalcKernel*, double*)
-PENDING(STKTYPE, CalcKernel*, double*)
-PENDING(MINDIFF, CalcKernel*, double*)
-PENDING(ZTPRICE, CalcKernel*, double*, const double*, const double*)
-PENDING(DTPRICE, CalcKernel*, double*, const double*, const double*)
-PENDING(ISBUYORDER, CalcKernel*, double*)
-
-// Real-time quote snapshot
-PENDING(DYNAINFO, CalcKernel*, double*, const double*)
-PENDING(SELLVOL, CalcKernel*, double*)
-PENDING(BUYVOL_DYNA, CalcKernel*, double*)
-
 // Text and blocks
 PENDING(CODE, CalcKernel*, char*)
 PENDING(STKNAME, CalcKernel*, char*)
