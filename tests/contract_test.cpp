@@ -581,8 +581,8 @@ const std::set<std::string> kWritesNothing = {
     "HY_INDEXADV",  "HY_INDEXDEC",  "SHAPE_SHORT",  "SHAPE_MID",    "SHAPE_LONG",
     "DYNAINFO(18)", "DYNAINFO(19)", "DYNAINFO(38)", "DYNAINFO(40)", "DYNAINFO(52)",
     "DYNAINFO(53)", "DYNAINFO(54)",
-    // Short rows of routines that need the argument the row does not list: the routine never
-    // reads an argument that is not passed.
+    // The one-argument rows of DMA and SUMBARS: without a factor or a total there is nothing
+    // to compute.
     "DMA#95",       "SUMBARS#109",
 };
 

@@ -1,26 +1,8 @@
 #include "functions/index/instrument_bars.h"
 
 #include <algorithm>
-#include <new>
-
-#include "frame/host_request.h"
-#include "frame/series.h"
 
 namespace qorvex {
-
-int32_t FetchInstrumentBars(const CalcKernel* kernel, const char* code, uint16_t market,
-                            int16_t request, std::vector<BarRecord>& bars, void* extra) {
-  bars.clear();
-  const int n = BarCount(kernel);
-  if (n == 0 || StoredHostCallback() == nullptr) return 0;
-  try {
-    bars.assign(static_cast<size_t>(n), BarRecord{});
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  const int32_t written = HostRequestFor(kernel, code, market, request, bars.data(), n, extra);
-  return std::clamp(written, 0, n);
-}
 
 IndexKeyMap::IndexKeyMap(const CalcKernel* kernel, const BarRecord* records, int32_t count,
                          BarField field)
@@ -61,12 +43,29 @@ const double* IndexKeyMap::Find(int64_t key) const {
   return it != entries.end() && it->first == key ? &it->second : nullptr;
 }
 
+// Kernel bars come oldest first, so their keys mostly ascend: each search gallops forward from
+// where the previous one ended, and starts over from the first entry when a key steps back.
 template <typename Apply>
 void IndexKeyMap::ForEachMatch(const CalcKernel* kernel, Apply apply) const {
   if (entries.empty()) return;
+  const size_t size = entries.size();
   const int n = BarCount(kernel);
+  size_t from = 0;  // every entry before it has a key below the previous bar's key
   for (int i = 0; i < n; ++i) {
-    if (const double* value = Find(KeyOf(kernel->bars[i].dateTime))) apply(i, *value);
+    const int64_t key = KeyOf(kernel->bars[i].dateTime);
+    if (from > 0 && entries[from - 1].first >= key) from = 0;
+    size_t lo = from, hi = from, step = 1;
+    while (hi < size && entries[hi].first < key) {
+      lo = hi + 1;
+      hi = from + step;
+      step *= 2;
+    }
+    const auto begin = entries.begin();
+    const auto it = std::lower_bound(begin + static_cast<std::ptrdiff_t>(lo),
+                                     begin + static_cast<std::ptrdiff_t>(std::min(hi, size)), key,
+                                     [](const auto& e, int64_t k) { return e.first < k; });
+    from = static_cast<size_t>(it - entries.begin());
+    if (it != entries.end() && it->first == key) apply(i, it->second);
   }
 }
 

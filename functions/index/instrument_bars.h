@@ -2,22 +2,46 @@
 // bars by period bucket. Shared by the index families and the quote snapshot's market breadth.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "frame/host_request.h"
 #include "frame/kernel.h"
+#include "frame/series.h"
 #include "functions/datetime/period_alignment.h"
 
 namespace qorvex {
 
-// Asks the host for barCount bars of the named instrument with `request` as the request code
-// (the kernel's period for a K-line) into `bars`, which is resized to barCount records, all
-// zero. Returns the records usable from record 0 on: the host's count cut to 0 … barCount, so a
-// negative or oversized answer never lets a caller read past the area. No request is made (and
-// 0 returned) without a stored host callback, with no bars, or when the area cannot be had.
-int32_t FetchInstrumentBars(const CalcKernel* kernel, const char* code, uint16_t market,
-                            int16_t request, std::vector<BarRecord>& bars, void* extra);
+// Asks the host to fill `count` records of a named instrument into `records`, resized to that
+// many and all zero, and returns how many are usable from record 0 on: the host's result cut to
+// 0 … count, so a negative or oversized answer never lets a caller read past the area. No
+// request is made (and 0 returned) without a stored host callback, for no records, or when the
+// area cannot be had.
+template <typename Record>
+int32_t FetchHostRecords(const CalcKernel* kernel, const char* code, uint16_t market,
+                         int16_t request, int32_t count, std::vector<Record>& records,
+                         void* extra) {
+  records.clear();
+  if (count <= 0 || StoredHostCallback() == nullptr) return 0;
+  try {
+    records.assign(static_cast<size_t>(count), Record{});
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const int32_t written =
+      HostRequestFor(kernel, code, market, request, records.data(), count, extra);
+  return std::clamp(written, 0, count);
+}
+
+// barCount bars of a named instrument, asked with `request` as the request code (the kernel's
+// period for a K-line), as FetchHostRecords fills them.
+inline int32_t FetchInstrumentBars(const CalcKernel* kernel, const char* code, uint16_t market,
+                                   int16_t request, std::vector<BarRecord>& bars, void* extra) {
+  return FetchHostRecords(kernel, code, market, request, BarCount(kernel), bars, extra);
+}
 
 // The field of a bar a key map carries.
 using BarField = double (*)(const BarRecord& bar);
@@ -31,8 +55,8 @@ inline double BarAdvancing(const BarRecord& b) { return b.advancing; }
 inline double BarDeclining(const BarRecord& b) { return b.declining; }
 
 // One value per period bucket of the kernel: records keyed with AlignToPeriod over the kernel's
-// sessions and period. A later record with the same key replaces an earlier one. Lookups are
-// binary searches over the sorted keys, so matching n bars is O(n log n).
+// sessions and period. A later record with the same key replaces an earlier one. Lookups search
+// the sorted keys, so matching n bars is O(n log n) at most and O(n) for bars in time order.
 class IndexKeyMap {
  public:
   IndexKeyMap(const CalcKernel* kernel, const BarRecord* records, int32_t count, BarField field);

@@ -44,7 +44,7 @@ int HKSHORTVOL(CalcKernel* k, double* out) { return HostSeries(k, out, kRequestS
 // The average price of each minute of the trading day, bar i taking minute i; bars past the
 // host's minute table stay untouched.
 int ZSTJJ(CalcKernel* k, double* out) {
-  if (StoredHostCallback() == nullptr) return 0;
+  if (BarCount(k) == 0 || StoredHostCallback() == nullptr) return 0;
   const std::unique_ptr<MinuteAverageRecord[]> minutes(
       new (std::nothrow) MinuteAverageRecord[kTradingMinutes]());
   if (!minutes) return 0;

@@ -13,27 +13,28 @@ namespace {
 
 // Level N of one side of the book: N = 1 is the best level; below 1 reads the best and above 10
 // the tenth.
-int BookLevel(CalcKernel* k, double* out, const double* level, double (QuoteSnapshot::*side)[10]) {
+template <typename Side>
+int BookLevel(CalcKernel* k, double* out, const double* level, Side side) {
   if (BarCount(k) == 0) return 0;
   const int l = std::clamp(RoundToInt(FirstElement(level) - 1), 0, 9);
   QuoteSnapshot q;
   FetchKernelSnapshot(k, q);
-  return Fill(k, out, (q.*side)[l]);
+  return Fill(k, out, side(q, l));
 }
 
 }  // namespace
 
 int ASKPRICE(CalcKernel* k, double* out, const double* n) {
-  return BookLevel(k, out, n, &QuoteSnapshot::askPrice);
+  return BookLevel(k, out, n, [](const QuoteSnapshot& q, int l) { return q.askPrice[l]; });
 }
 int ASKVOL(CalcKernel* k, double* out, const double* n) {
-  return BookLevel(k, out, n, &QuoteSnapshot::askVolume);
+  return BookLevel(k, out, n, [](const QuoteSnapshot& q, int l) { return q.askVolume[l]; });
 }
 int BIDPRICE(CalcKernel* k, double* out, const double* n) {
-  return BookLevel(k, out, n, &QuoteSnapshot::bidPrice);
+  return BookLevel(k, out, n, [](const QuoteSnapshot& q, int l) { return q.bidPrice[l]; });
 }
 int BIDVOL(CalcKernel* k, double* out, const double* n) {
-  return BookLevel(k, out, n, &QuoteSnapshot::bidVolume);
+  return BookLevel(k, out, n, [](const QuoteSnapshot& q, int l) { return q.bidVolume[l]; });
 }
 
 // Outer volume; the level argument of this row is not read.

@@ -1,10 +1,8 @@
 // The real-time quote figures of DYNAINFO(n): taken from the quote snapshot, the instrument
 // record and small host requests, or computed from them. A figure is one value written at every
 // bar in either mode; the numbers without a figure write nothing.
-#include <algorithm>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "frame/host_request.h"
@@ -17,7 +15,14 @@ namespace qorvex::fn {
 
 namespace {
 
-using Figure = std::optional<double>;
+// A figure, or nothing to write. Taken by value: snapshot fields may sit unaligned, so no
+// reference to one is ever formed.
+struct Figure {
+  Figure() = default;
+  Figure(double v) : written(true), value(v) {}
+  bool written = false;
+  double value = 0;
+};
 
 // The opening record comes with count 300, so the host gets room for 300 records; only the
 // first is read.
@@ -72,9 +77,14 @@ double AveragePrice(std::string_view code, uint16_t market, const QuoteSnapshot&
   return result;
 }
 
-double Sum(const double (&v)[10]) {
+double BidVolumes(const QuoteSnapshot& q) {
   double s = 0;
-  for (double x : v) s += x;
+  for (int i = 0; i < 10; ++i) s += q.bidVolume[i];
+  return s;
+}
+double AskVolumes(const QuoteSnapshot& q) {
+  double s = 0;
+  for (int i = 0; i < 10; ++i) s += q.askVolume[i];
   return s;
 }
 
@@ -150,12 +160,12 @@ Figure QuoteFigure(const CalcKernel* k, int n, const QuoteSnapshot& q, bool inde
     // Unguarded like 51: an empty book gives NaN.
     case 101: {
       if (index) return {};
-      const double b = Sum(q.bidVolume), a = Sum(q.askVolume);
+      const double b = BidVolumes(q), a = AskVolumes(q);
       return (b - a) / (b + a);
     }
     case 102:
       if (index) return {};
-      return Sum(q.bidVolume) - Sum(q.askVolume);
+      return BidVolumes(q) - AskVolumes(q);
     default: return {};
   }
 }
@@ -191,7 +201,8 @@ int QuoteFigureRoutine(CalcKernel* k, double* out, int n) {
     case 62: MarketBreadth(k, out, BarAmount); return 0;
     default: break;
   }
-  if (const Figure value = QuoteFigure(k, n, q, index)) Fill(k, out, *value);
+  const Figure figure = QuoteFigure(k, n, q, index);
+  if (figure.written) Fill(k, out, figure.value);
   return 0;
 }
 
