@@ -508,10 +508,8 @@ int RangeStaysExtreme(CalcKernel* k, double* out, const double* x) {
   return 0;
 }
 
-// HHVBARS with one positive period at every bar: the window start only moves forward.
-void HhvbarsConstant(double* out, const double* x, int n, int f, double period) {
-  int64_t c = RoundToInt(period);
-  if (c <= 0) c = period <= 0.5 ? 1 : int64_t{n} + 1;
+// HHVBARS with one period of c >= 1 bars at every bar: the window start only moves forward.
+void HhvbarsConstant(double* out, const double* x, int n, int f, int64_t c) {
   SlidingCandidates<Highest> window(x, false, std::min<int64_t>(c, n));
   for (int j = f; j < n; ++j) {
     window.Push(j);
@@ -571,8 +569,8 @@ int HHVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
     const int f = FirstValid(x, n);
-    if (f < n && AllEqual(period, f, n) && Positive(period[f])) {
-      HhvbarsConstant(out, x, n, f, period[f]);
+    if (f < n && AllEqual(period, f, n) && Positive(period[f]) && RoundToInt(period[f]) >= 1) {
+      HhvbarsConstant(out, x, n, f, RoundToInt(period[f]));
       return 0;
     }
     BestStack<Highest> stack(false, static_cast<size_t>(n > f ? n - f : 0));
