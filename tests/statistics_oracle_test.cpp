@@ -1,4 +1,5 @@
-// The block forms of the constant-length statistics against the two-pass per-window forms:
+// The block forms of the constant-length statistics against the two-pass per-window forms
+// (and the mean deviation against its plain form):
 // prices around 10^4 moving by whole cents, a random walk, and stretches of equal values, on
 // series long enough to cross many blocks. Every written value within 1e-10 of the two-pass
 // value (relative, with a floor where the statistic itself cancels to near 0), exactly 0 on
@@ -81,12 +82,25 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
       const Series std_ = Output("STD", {S(x), Num(m)}, n), covar = Output("COVAR", {S(x), S(y), Num(m)}, n);
       const Series slope = Output("SLOPE", {S(x), Num(m)}, n), line = Output("FORCAST", {S(x), Num(m)}, n);
       const Series relate = Output("RELATE", {S(x), S(y), Num(m)}, n);
+      const Series avedev = Output("AVEDEV", {S(x), Num(m)}, n);
       for (int i = 0; i < m - 1; ++i) {
         ASSERT_TRUE(host::SameBits(devsq[i], U) && host::SameBits(slope[i], U)) << "bar " << i;
       }
       for (int64_t i = m - 1; i < n; ++i) {
         const int64_t lo = i - m + 1;
         const double dx = DevSq(x, lo, i), dy = DevSq(y, lo, i);
+        // The mean deviation rounds its mean and its sum of deviations by about m ulp of the
+        // window's magnitude each.
+        const double mean = Mean(x, lo, i);
+        double deviations = 0, magnitude = 0;
+        for (int64_t j = lo; j <= i; ++j) {
+          deviations += std::fabs(x[j] - mean), magnitude = std::max(magnitude, std::fabs(x[j]));
+        }
+        if (Flat(x, lo, i)) {
+          ASSERT_EQ(avedev[i], 0) << "bar " << i;
+        } else {
+          ASSERT_NEAR(avedev[i], deviations / m, 4 * m * std::ldexp(magnitude, -52)) << "bar " << i;
+        }
         if (Flat(x, lo, i)) {
           ASSERT_EQ(devsq[i], 0) << "bar " << i;
           ASSERT_EQ(slope[i], 0) << "bar " << i;

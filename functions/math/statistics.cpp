@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -378,6 +379,10 @@ struct DigitsKept {
   double factor;
   explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-11) {}
   bool operator()(double value, double scale) const { return factor * scale <= std::fabs(value); }
+  // The same test with the scale given as its square, which saves a square root.
+  bool Squared(double value, double scaleSquared) const {
+    return factor * factor * scaleSquared <= value * value;
+  }
 };
 
 // A constant window length of 2 .. kBlockLengthLimit bars from bar f on, whose rounding the
@@ -423,9 +428,11 @@ double CentredSlope(const double* x, int64_t lo, int64_t hi) {
 // at the newest bar is the mean plus the slope times (m - 1) / 2.
 void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, bool lineValue) {
   Flatness flat(x, f, m);
-  const double md = static_cast<double>(m), half = (md - 1) / 2;
+  const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
   const __int128 mm = m;
-  const double spread = static_cast<double>(mm * (mm * mm - 1)) / 12;
+  const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
+  // The terms that cancel in the moment are at most 2 m sum |d| <= 2 m sqrt(m S2) in size.
+  const double scaleSquared = 4 * md * md * md;
   const DigitsKept kept(m);
   BlockMoments<3>(
       f + m - 1, n, m,
@@ -436,13 +443,15 @@ void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, boo
       [&](int64_t i, int64_t ref, const Terms<3>& s) QORVEX_INLINE {
         const double offset = static_cast<double>(i - ref) - half;
         const double moment = s[1] - offset * s[0];
-        double slope = moment / spread;
+        double slope = moment * perSpread;
         if (flat.At(i)) {
           out[i] = lineValue ? x[i] : 0.0;
           return;
         }
-        if (!kept(moment, 2 * md * std::sqrt(md * s[2]))) slope = Rarely(CentredSlope, x, i - m + 1, int64_t{i});
-        out[i] = lineValue ? x[ref] + s[0] / md + slope * half : slope;
+        if (!kept.Squared(moment, scaleSquared * s[2])) {
+          slope = Rarely(CentredSlope, x, i - m + 1, int64_t{i});
+        }
+        out[i] = lineValue ? x[ref] + s[0] * perBar + slope * half : slope;
       });
 }
 
@@ -462,7 +471,7 @@ void CovarianceBlocks(int n, double* out, const double* x, const double* y, int 
         const bool flat = flatX.At(i) | flatY.At(i);
         const double cross = s[2] - s[0] * s[1] * perBar;
         if (flat) out[i] = 0;
-        else if (kept(cross, 2 * std::sqrt(s[3] * s[4]))) out[i] = cross / md;
+        else if (kept.Squared(cross, 4 * s[3] * s[4])) out[i] = cross * perBar;
         else out[i] = Rarely(Covariance, x, y, Window{i - m + 1, i, m});
       });
 }
@@ -797,9 +806,67 @@ class LongDeviations {
   size_t queuedCount_ = 0;
 };
 
+// Four doubles, which the compiler maps onto one AVX register or two SSE2 ones.
+typedef double Quad __attribute__((vector_size(32)));
+typedef int64_t QuadBits __attribute__((vector_size(32)));
+
+// The sum of |x[j] - mean| over j in [0, m), in sixteen partial sums combined in a fixed order,
+// so that every instruction set gives the same bits; built for AVX2 as well where the processor
+// has it.
+__attribute__((target_clones("avx2", "default"))) double AbsoluteDeviations(const double* x,
+                                                                            int64_t m,
+                                                                            double mean) {
+  const Quad centre = {mean, mean, mean, mean};
+  const QuadBits magnitude = QuadBits{} + INT64_MAX;  // every bit but the sign
+  // A vector cast reinterprets the bits, so clearing the sign is one AND.
+  auto distance = [&](const double* p) {
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v - centre) & magnitude);
+  };
+  Quad s0 = {}, s1 = {}, s2 = {}, s3 = {};
+  int64_t j = 0;
+  for (; j + 16 <= m; j += 16) {
+    s0 += distance(x + j);
+    s1 += distance(x + j + 4);
+    s2 += distance(x + j + 8);
+    s3 += distance(x + j + 12);
+  }
+  for (; j + 4 <= m; j += 4) s0 += distance(x + j);
+  const Quad s = (s0 + s1) + (s2 + s3);
+  double total = (s[0] + s[1]) + (s[2] + s[3]);
+  for (; j < m; ++j) total += std::fabs(x[j] - mean);
+  return total;
+}
+
+// AVEDEV over a constant length m of 2 .. kShortDeviation bars of a series finite from f: the
+// windows that reach before f go the plain way; full ones take their mean from block sums and
+// their deviations from one vector pass, and a window of one value gets exactly 0.
+void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
+  for (int64_t i = f; i < f + m - 1 && i < n; ++i) AveDevAt(out, x, CutWindow(i, m));
+  Flatness flat(x, f, m);
+  const double perBar = 1 / static_cast<double>(m);
+  BlockMoments<1>(
+      f + m - 1, n, m, [x](int64_t j, int64_t ref) QORVEX_INLINE { return Terms<1>{x[j] - x[ref]}; },
+      [&](int64_t i, int64_t ref, const Terms<1>& s) QORVEX_INLINE {
+        if (flat.At(i)) {
+          out[i] = 0;
+          return;
+        }
+        out[i] = AbsoluteDeviations(x + i - m + 1, m, x[ref] + s[0] * perBar) * perBar;
+      });
+}
+
 // Bars with no window length (NaN or below 1) are left alone. Short windows, empty ones
 // included, use the plain form; long ones the rank tree, which any length costs the same.
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
+  if (const int f = FirstValid(x, n); f < n && AllEqual(len, f, n) && len[f] >= 1) {
+    const int64_t m = Length(len[f]);
+    if (m >= 2 && m <= kShortDeviation && AllFinite(x, f, n)) {
+      AveDevBlocks(n, out, x, f, m);
+      return;
+    }
+  }
   auto window = [&](int64_t i) { return CutWindow(i, Length(len[i])); };
   LongDeviations long_(x, n);
   bool tried = false, built = false;
