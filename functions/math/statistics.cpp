@@ -425,9 +425,9 @@ double CentredSlope(const double* x, int64_t lo, int64_t hi) {
 
 // SLOPE and FORCAST over a constant length m >= 2 of a series finite from f, from the sums of
 // d = x - x[ref], (j - ref) d and d^2: the slope is (sum of (p - centre) d) / spread, and the line
-// at the newest bar is the mean plus the slope times (m - 1) / 2.
+// at the newest bar is the mean plus the slope times (m - 1) / 2. A window of equal values has
+// all terms 0: slope 0 and its value as the line.
 void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, bool lineValue) {
-  Flatness flat(x, f, m);
   const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
   const __int128 mm = m;
   const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
@@ -444,10 +444,6 @@ void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, boo
         const double offset = static_cast<double>(i - ref) - half;
         const double moment = s[1] - offset * s[0];
         double slope = moment * perSpread;
-        if (flat.At(i)) {
-          out[i] = lineValue ? x[i] : 0.0;
-          return;
-        }
         if (!kept.Squared(moment, scaleSquared * s[2])) {
           slope = Rarely(CentredSlope, x, i - m + 1, int64_t{i});
         }
@@ -456,9 +452,9 @@ void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, boo
 }
 
 // COVAR over a constant length m >= 2 of two series finite from f: (Sxy - Sx Sy / m) / m on
-// the block sums, 0 where either window holds one value, the two-pass form on cancellation.
+// the block sums, the two-pass form on cancellation; exactly 0 where either window holds one
+// value, whose terms are then all 0.
 void CovarianceBlocks(int n, double* out, const double* x, const double* y, int f, int64_t m) {
-  Flatness flatX(x, f, m), flatY(y, f, m);
   const double md = static_cast<double>(m), perBar = 1 / md;
   const DigitsKept kept(m);
   BlockMoments<5>(
@@ -468,19 +464,18 @@ void CovarianceBlocks(int n, double* out, const double* x, const double* y, int 
         return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
       },
       [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
-        const bool flat = flatX.At(i) | flatY.At(i);
         const double cross = s[2] - s[0] * s[1] * perBar;
-        if (flat) out[i] = 0;
-        else if (kept.Squared(cross, 4 * s[3] * s[4])) out[i] = cross * perBar;
+        // Adding +0 writes the 0 of a window of equal values as +0.
+        if (kept.Squared(cross, 4 * s[3] * s[4])) out[i] = cross * perBar + 0.0;
         else out[i] = Rarely(Covariance, x, y, Window{i - m + 1, i, m});
       });
 }
 
 // DEVSQ over a constant length m >= 2 of a series finite from f: S2 - S1^2 / m on the block
-// sums, 0 on windows of equal values, the two-pass form where cancellation would cost digits.
+// sums, the two-pass form where cancellation would cost digits. A window of equal values holds
+// its reference bar, so its terms and its DEVSQ are exactly 0.
 template <typename Finish>
 void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish finish) {
-  Flatness flat(x, f, m);
   const double perBar = 1 / static_cast<double>(m);
   const DigitsKept kept(m);
   BlockMoments<2>(
@@ -492,8 +487,7 @@ void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish f
       [&](int64_t i, int64_t, const Terms<2>& s) QORVEX_INLINE {
         const int64_t lo = i - m + 1;
         const double dev = s[1] - s[0] * s[0] * perBar;
-        if (flat.At(i)) out[i] = finish(0.0);
-        else if (kept(dev, s[1])) out[i] = finish(dev > 0 ? dev : 0);
+        if (kept(dev, s[1])) out[i] = finish(dev > 0 ? dev : 0);
         else out[i] = finish(Rarely(DevSq, x, Window{lo, i, m}));
       });
 }
