@@ -471,6 +471,37 @@ void CovarianceBlocks(int n, double* out, const double* x, const double* y, int 
       });
 }
 
+// RELATE over a constant length m >= 2 of two series finite from f, in one pass of the sums
+// COVAR and the two STDP would take: the m's cancel, leaving Sxy' / sqrt(DEVSQx DEVSQy) with
+// Sxy' = Sxy - Sx Sy / m; the two-pass forms on cancellation. Bars without a full window get
+// 0 / 0, as the three zero-filled scratch series would give them.
+void CorrelationBlocks(int n, double* out, const double* x, const double* y, int f, int64_t m) {
+  const double zero = x[f] - x[f];  // 0 at run time, so that 0 / 0 is the processor's NaN
+  for (int64_t i = 0; i < f + m - 1 && i < n; ++i) out[i] = zero / (zero * zero);
+  const double md = static_cast<double>(m), perBar = 1 / md;
+  const DigitsKept kept(m);
+  BlockMoments<5>(
+      f + m - 1, n, m,
+      [x, y](int64_t j, int64_t ref) QORVEX_INLINE {
+        const double dx = x[j] - x[ref], dy = y[j] - y[ref];
+        return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
+      },
+      [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
+        const double cross = s[2] - s[0] * s[1] * perBar;
+        const double devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
+        if (kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4])) {
+          out[i] = cross / std::sqrt((devX > 0 ? devX : 0) * (devY > 0 ? devY : 0));
+          return;
+        }
+        out[i] = Rarely(
+            [](const double* x, const double* y, Window w) {
+              const double n = static_cast<double>(w.n);
+              return Covariance(x, y, w) / (std::sqrt(DevSq(x, w) / n) * std::sqrt(DevSq(y, w) / n));
+            },
+            x, y, Window{i - m + 1, i, m});
+      });
+}
+
 // DEVSQ over a constant length m >= 2 of a series finite from f: S2 - S1^2 / m on the block
 // sums, the two-pass form where cancellation would cost digits. A window of equal values holds
 // its reference bar, so its terms and its DEVSQ are exactly 0.
@@ -1055,6 +1086,14 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
 int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const double* len) {
   const int n = BarCount(k);
   if (n == 0) return 0;
+  if (WholeSeries(k)) {
+    const int f = FirstValid(x, n);
+    if (const int64_t m = BlockLength(len, f, n, true);
+        m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
+      CorrelationBlocks(n, out, x, y, f, m);
+      return 0;
+    }
+  }
   std::unique_ptr<double[]> scratch(new (std::nothrow) double[3 * static_cast<size_t>(n)]());
   if (!scratch) return 0;
   double* cov = scratch.get();
