@@ -3,11 +3,12 @@
 // for every routine of the averages, windows, statistics and SAR the ns per bar at 10^4, 10^5
 // and 10^6 bars with the exponent between the last two (1.0 is linear).
 //
-//   qorvex_bench --benchmark_filter='Versus|Scaling' --benchmark_repetitions=3
+//   qorvex_bench --benchmark_filter='Versus|Scaling|SingleBar' --benchmark_repetitions=3
 //                --benchmark_report_aggregates_only=true
 //
 // Versus/<function>: ns/bar (Qorvex), plain (the baseline loop), memcpy, ratio = ns/bar / plain.
 // Scaling/<function>: ns/bar at each size and exponent = log10(t(10^6) / t(10^5)).
+// SingleBar/<function>: ns per single-bar call at the last bar, at each size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -140,6 +141,26 @@ void RunScaling(benchmark::State& state, const Scaling& s) {
   state.counters["exponent"] = std::log10(total[2] / total[1]);
 }
 
+// Single-bar calls at the last bar: ns per call at each size. A call reads a window around the
+// bar plus at most one scan of an argument array (the constancy test of a period), so the cost
+// per call grows with the bar count no faster than that scan.
+void RunSingleBar(benchmark::State& state, const Scaling& s) {
+  const int sizes[] = {10000, 100000, 1000000};
+  double perCall[3] = {};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      Fixture& f = Fixture::Get(sizes[k]);
+      f.kernel.SetWholeSeries(false).SetCurrentIndex(sizes[k] - 1);
+      perCall[k] += TimePerCall(s, sizes[k]);
+      f.kernel.SetWholeSeries(true).SetCurrentIndex(0);
+    }
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ns/call 1e4"] = perCall[0] / runs * 1e9;
+  state.counters["ns/call 1e5"] = perCall[1] / runs * 1e9;
+  state.counters["ns/call 1e6"] = perCall[2] / runs * 1e9;
+}
+
 [[maybe_unused]] const int kRegistered = [] {
   const std::vector<Versus> versus = {
       {"MA", "MA", {X, Num(20)}, [](auto& in, double* o, int n) { baseline::Sma(in.x, o, n, 20); }},
@@ -216,6 +237,19 @@ void RunScaling(benchmark::State& state, const Scaling& s) {
   for (const Scaling& s : scaling) {
     benchmark::RegisterBenchmark(("Scaling/" + s.label).c_str(),
                                  [s](benchmark::State& st) { RunScaling(st, s); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  const std::vector<Scaling> singleBar = {
+      {"MA", "MA", "", {X, Num(20)}},         {"EMA", "EMA", "", {X, Num(20)}},
+      {"SUM", "SUM", "", {X, Num(20)}},       {"HHV/20", "HHV", "", {X, Num(20)}},
+      {"LLVBARS/20", "LLVBARS", "220", {X, Num(20)}}, {"STD/20", "STD", "", {X, Num(20)}},
+      {"SLOPE/20", "SLOPE", "", {X, Num(20)}}, {"RELATE/20", "RELATE", "", {X, Y, Num(20)}},
+      {"AVEDEV/250", "AVEDEV", "", {X, Num(250)}},
+  };
+  for (const Scaling& s : singleBar) {
+    benchmark::RegisterBenchmark(("SingleBar/" + s.label).c_str(),
+                                 [s](benchmark::State& st) { RunSingleBar(st, s); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }

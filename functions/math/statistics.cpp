@@ -843,21 +843,25 @@ __attribute__((target_clones("avx2", "default"))) double AbsoluteDeviations(cons
                                                                             double mean) {
   const Quad centre = {mean, mean, mean, mean};
   const QuadBits magnitude = QuadBits{} + INT64_MAX;  // every bit but the sign
-  // A vector cast reinterprets the bits, so clearing the sign is one AND.
-  auto distance = [&](const double* p) {
-    Quad v;
-    std::memcpy(&v, p, sizeof v);
-    return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v - centre) & magnitude);
-  };
-  Quad s0 = {}, s1 = {}, s2 = {}, s3 = {};
+  // No helper function here: one built for the default target would pass vectors to this
+  // clone in another convention.
+  Quad sums[4] = {};
   int64_t j = 0;
   for (; j + 16 <= m; j += 16) {
-    s0 += distance(x + j);
-    s1 += distance(x + j + 4);
-    s2 += distance(x + j + 8);
-    s3 += distance(x + j + 12);
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      Quad v;
+      std::memcpy(&v, x + j + 4 * q, sizeof v);
+      // A vector cast reinterprets the bits, so clearing the sign is one AND.
+      sums[q] += reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v - centre) & magnitude);
+    }
   }
-  for (; j + 4 <= m; j += 4) s0 += distance(x + j);
+  for (; j + 4 <= m; j += 4) {
+    Quad v;
+    std::memcpy(&v, x + j, sizeof v);
+    sums[0] += reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v - centre) & magnitude);
+  }
+  const Quad s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
   const Quad s = (s0 + s1) + (s2 + s3);
   double total = (s[0] + s[1]) + (s[2] + s[3]);
   for (; j < m; ++j) total += std::fabs(x[j] - mean);
@@ -887,7 +891,7 @@ void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
   if (const int f = FirstValid(x, n); f < n && AllEqual(len, f, n) && len[f] >= 1) {
     const int64_t m = Length(len[f]);
-    if (m >= 2 && m <= kShortDeviation && AllFinite(x, f, n)) {
+    if (m >= 2 && m <= kShortDeviation && m <= n - f && AllFinite(x, f, n)) {
       AveDevBlocks(n, out, x, f, m);
       return;
     }
