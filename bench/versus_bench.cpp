@@ -6,7 +6,8 @@
 //   qorvex_bench --benchmark_filter='Versus|Scaling|SingleBar' --benchmark_repetitions=3
 //                --benchmark_report_aggregates_only=true
 //
-// Versus/<function>: ns/bar (Qorvex), plain (the baseline loop), memcpy, ratio = ns/bar / plain.
+// Versus/<function>/<bars>: ns/bar (Qorvex), plain (the baseline loop), memcpy, ratio = ns/bar /
+// plain, at 10^6 bars and at 10^5.
 // Scaling/<function>: ns/bar at each size and exponent = log10(t(10^6) / t(10^5)).
 // SingleBar/<function>: ns per single-bar call at the last bar, at each size.
 #include <benchmark/benchmark.h>
@@ -74,33 +75,34 @@ struct Versus {
   std::function<void(const BaselineInputs&, double*, int)> plain;
 };
 
-void RunVersus(benchmark::State& state, const Versus& v) {
-  Fixture& f = Fixture::Get(kBars);
+void RunVersus(benchmark::State& state, const Versus& v, int bars) {
+  Fixture& f = Fixture::Get(bars);
   const auto& row = f.library.Find(v.row);
   const std::vector<void*> args = Arguments(f, v.args);
-  static std::vector<double> high, low;
+  static std::map<int, std::pair<std::vector<double>, std::vector<double>>> highLow;
+  auto& [high, low] = highLow[bars];
   if (high.empty()) {
     for (const auto& b : f.kernel.Bars()) high.push_back(b.high), low.push_back(b.low);
   }
   const BaselineInputs in{f.close.data(), NextClose(f).data(), high.data(), low.data()};
-  std::vector<double> plainOut(kBars), copy(kBars);
+  std::vector<double> plainOut(bars), copy(bars);
   double ours = 0, plain = 0, memcpyTime = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     f.Run(row, args);
     const auto t1 = Clock::now();
-    v.plain(in, plainOut.data(), kBars);
+    v.plain(in, plainOut.data(), bars);
     benchmark::DoNotOptimize(plainOut.data());
     benchmark::ClobberMemory();
     const auto t2 = Clock::now();
-    std::memcpy(copy.data(), f.close.data(), kBars * sizeof(double));
+    std::memcpy(copy.data(), f.close.data(), bars * sizeof(double));
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
     const auto t3 = Clock::now();
     ours += Seconds(t0, t1), plain += Seconds(t1, t2), memcpyTime += Seconds(t2, t3);
     state.SetIterationTime(Seconds(t0, t1));
   }
-  const double perBar = 1e9 / static_cast<double>(state.iterations()) / kBars;
+  const double perBar = 1e9 / static_cast<double>(state.iterations()) / bars;
   state.counters["ns/bar"] = ours * perBar;
   state.counters["plain"] = plain * perBar;
   state.counters["memcpy"] = memcpyTime * perBar;
@@ -190,11 +192,14 @@ void RunSingleBar(benchmark::State& state, const Scaling& s) {
       {"SAR", "SAR", {Num(10), Num(2), Num(20)},
        [](auto& in, double* o, int n) { baseline::Sar(in.high, in.low, o, n, 0.02, 0.2); }},
   };
-  for (const Versus& v : versus) {
-    benchmark::RegisterBenchmark(("Versus/" + v.label).c_str(),
-                                 [v](benchmark::State& s) { RunVersus(s, v); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+  // At 10^6 bars every array comes from memory; at 10^5 they stay in cache.
+  for (int bars : {kBars, kBars / 10}) {
+    for (const Versus& v : versus) {
+      benchmark::RegisterBenchmark(("Versus/" + v.label + "/" + std::to_string(bars)).c_str(),
+                                   [v, bars](benchmark::State& s) { RunVersus(s, v, bars); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 
   const std::vector<Scaling> scaling = {
