@@ -144,5 +144,26 @@ TEST(StatisticsBlockForms, InvalidValuesFallBackToTheCarefulForms) {
   }
 }
 
+// Single-bar RELATE takes the same three values at its bar as the whole series, without series
+// of scratch: written NaN where a window reaches before the first valid bar or holds a NaN.
+TEST(StatisticsBlockForms, SingleBarRelateAgreesWithWholeSeries) {
+  std::mt19937 rng(47);
+  const int n = 400;
+  Series x = Prices(rng, n, 1), y = Prices(rng, n, 1);
+  x[0] = N;
+  y[200] = N;
+  const Series whole = Output("RELATE", {S(x), S(y), Num(10)}, n);
+  for (int t : {0, 5, 10, 11, 150, 205, 209, 210, 399}) {
+    host::Kernel k;
+    MakeKernel(k, n, Mode::Single, t);
+    const Series one = CallChecked(Lib().Find("RELATE"), k, {S(x), S(y), Num(10)}).out;
+    if (std::isnan(whole[t])) {
+      EXPECT_TRUE(std::isnan(one[t])) << "bar " << t;
+    } else {
+      EXPECT_NEAR(one[t], whole[t], 1e-10) << "bar " << t;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qorvex::test

@@ -570,11 +570,17 @@ int DevSqWhole(int n, double* out, const double* x, const double* len, Finish fi
   return n;
 }
 
-void DevSqAtBar(const CalcKernel* k, double* out, const double* x, const double* len) {
-  const int c = CurrentBar(k);
-  if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return;
+// DEVSQ at bar c (a bar of the series) into `value`; false when the bar is not written.
+bool DevSqValueAt(int c, const double* x, const double* len, double& value) {
+  if (IsNaN(len[c]) || !(len[c] > 0)) return false;
   const Window w = CutWindow(c, Length(len[c]));
-  if (!AnyNaN(x, w)) out[c] = DevSq(x, w);
+  if (AnyNaN(x, w)) return false;
+  value = DevSq(x, w);
+  return true;
+}
+
+void DevSqAtBar(const CalcKernel* k, double* out, const double* x, const double* len) {
+  if (const int c = CurrentBar(k); c >= 0) DevSqValueAt(c, x, len, out[c]);
 }
 
 // The variance family runs DEVSQ into the output and transforms it in place, then takes the
@@ -1029,12 +1035,18 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
 }
 
 // Population covariance; single-bar windows are cut at bar 0 and still divide by n.
+// COVAR at bar c (a bar of the series) into `value`; false when the bar is not written.
+bool CovarianceValueAt(int c, const double* x, const double* y, const double* len, double& value) {
+  if (IsNaN(len[c]) || !(len[c] > 0)) return false;
+  const Window w = CutWindow(c, Length(len[c]));
+  if (AnyNaN(x, w) || AnyNaN(y, w)) return false;
+  value = Covariance(x, y, w);
+  return true;
+}
+
 int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const double* len) {
   if (!WholeSeries(k)) {
-    const int c = CurrentBar(k);
-    if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return 0;
-    const Window w = CutWindow(c, Length(len[c]));
-    if (!AnyNaN(x, w) && !AnyNaN(y, w)) out[c] = Covariance(x, y, w);
+    if (const int c = CurrentBar(k); c >= 0) CovarianceValueAt(c, x, y, len, out[c]);
     return 0;
   }
   const int n = BarCount(k);
@@ -1090,13 +1102,23 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
 int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const double* len) {
   const int n = BarCount(k);
   if (n == 0) return 0;
-  if (WholeSeries(k)) {
-    const int f = FirstValid(x, n);
-    if (const int64_t m = BlockLength(len, f, n, true);
-        m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
-      CorrelationBlocks(n, out, x, y, f, m);
-      return 0;
-    }
+  if (!WholeSeries(k)) {
+    // The bar's three values as the zero-filled scratch series would hold them, without the
+    // series: a bar a routine does not write keeps 0, and STDP's division and root apply anyway.
+    const int c = CurrentBar(k);
+    if (c < 0) return 0;
+    double cov = 0, devX = 0, devY = 0;
+    CovarianceValueAt(c, x, y, len, cov);
+    DevSqValueAt(c, x, len, devX);
+    DevSqValueAt(c, y, len, devY);
+    out[c] = cov / (std::sqrt(PerN{}(devX, len[c])) * std::sqrt(PerN{}(devY, len[c])));
+    return 0;
+  }
+  const int f = FirstValid(x, n);
+  if (const int64_t m = BlockLength(len, f, n, true);
+      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
+    CorrelationBlocks(n, out, x, y, f, m);
+    return 0;
   }
   std::unique_ptr<double[]> scratch(new (std::nothrow) double[3 * static_cast<size_t>(n)]());
   if (!scratch) return 0;
@@ -1106,11 +1128,7 @@ int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const d
   COVAR(k, cov, x, y, len);
   STDP(k, sx, x, len);
   STDP(k, sy, y, len);
-  if (WholeSeries(k)) {
-    for (int i = 0; i < n; ++i) out[i] = cov[i] / (sx[i] * sy[i]);
-  } else if (const int c = CurrentBar(k); c >= 0) {
-    out[c] = cov[c] / (sx[c] * sy[c]);
-  }
+  for (int i = 0; i < n; ++i) out[i] = cov[i] / (sx[i] * sy[i]);
   return 0;
 }
 
