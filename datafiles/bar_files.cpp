@@ -195,7 +195,7 @@ class BarParser {
       if (!column) continue;  // a column the bars do not use
       auto& slot = columnAt[Index(*column)];
       if (slot) {
-        src.Fail(header[i].offset, "expected each field once: '" + header[i].text + "' names the " +
+        src.Fail(header[i].offset, "expected each field once: '" + Shown(header[i].text) + "' names the " +
                                        std::string(kColumnNames[Index(*column)]) + " again (column " +
                                        std::to_string(*slot + 1) + ")");
       }
@@ -222,7 +222,7 @@ class BarParser {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
       src.Fail(f.offset, "expected a number for " + std::string(kColumnNames[Index(c)]) +
-                             (f.text.empty() ? ", found an empty field" : ", found '" + f.text + "'"));
+                             (f.text.empty() ? ", found an empty field" : ", found '" + Shown(f.text) + "'"));
     }
     return value;
   }

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
-#include <set>
 #include <string>
 
 #include "datafiles/market_files.h"
@@ -79,9 +78,10 @@ std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(const s
   std::map<std::pair<uint16_t, std::string>, DirectoryEntry> entries;
   // In name order, so a message naming two files names them the same way on every system.
   std::vector<std::filesystem::path> files;
-  for (const auto& item : std::filesystem::directory_iterator(dir)) {
-    if (item.is_regular_file()) files.push_back(item.path());
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (std::error_code fileEc; it->is_regular_file(fileEc)) files.push_back(it->path());
   }
+  if (ec) FailFile(dir.string(), "cannot list the directory: " + ec.message());
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& path : files) {
     const std::string file = path.filename().string();
@@ -147,7 +147,7 @@ int16_t ParsePeriod(std::string_view text) {
   std::string names;
   for (const auto& [name, code] : kPeriods) names += (names.empty() ? "" : ", ") + std::string(name);
   throw std::invalid_argument("expected a period (" + names + ", or its code 0-11, 21, 100), found '" +
-                              std::string(text) + "'");
+                              Shown(text) + "'");
 }
 
 std::string PeriodName(int16_t period) {

@@ -139,7 +139,7 @@ class Document {
       if (open.back()->contains(k)) {
         failed = true;
         errorAt = at;
-        error = "expected each key once in an object: '" + k + "' is given again";
+        error = "expected each key once in an object: '" + Shown(k) + "' is given again";
         return false;
       }
       pendingKey = k;
@@ -176,7 +176,7 @@ class Node {
   std::optional<Node> Find(const std::string& key) const {
     const auto it = value.find(key);
     if (it == value.end()) return std::nullopt;
-    return Node(doc, *it, path + kPathSeparator + key, "'" + key + "'");
+    return Node(doc, *it, path + kPathSeparator + key, "'" + Shown(key) + "'");
   }
   Node At(size_t i) const {
     return Node(doc, value[i], path + kPathSeparator + std::to_string(i),
@@ -201,7 +201,7 @@ class Node {
       std::string list;
       for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
       doc.src.Fail(doc.keyAt.at(path + kPathSeparator + key),
-                   "expected one of the keys " + list + " in " + label + "; found '" + key + "'");
+                   "expected one of the keys " + list + " in " + label + "; found '" + Shown(key) + "'");
     }
   }
 
@@ -280,7 +280,7 @@ std::array<int16_t, 8> Sessions(const Node& n) {
     int32_t from = 0, to = 0;
     if (dash == std::string::npos || !ParseTimeOfDay(text.substr(0, dash), from).empty() ||
         !ParseTimeOfDay(text.substr(dash + 1), to).empty() || from % 100000 != 0 || to % 100000 != 0) {
-      s.Fail("expected a session as \"hh:mm-hh:mm\", found \"" + text + "\"");
+      s.Fail("expected a session as \"hh:mm-hh:mm\", found \"" + Shown(text) + "\"");
     }
     minutes[2 * i] = static_cast<int16_t>(from / 10000000 * 60 + from / 100000 % 100);
     minutes[2 * i + 1] = static_cast<int16_t>(to / 10000000 * 60 + to / 100000 % 100);

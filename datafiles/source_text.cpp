@@ -3,7 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -237,6 +237,26 @@ std::string ParseStamp(std::string_view s, Stamp& stamp) {
   }
   if (!error.empty() || time.empty()) return error;
   return ParseTimeOfDay(time, stamp.time);
+}
+
+std::string Shown(std::string_view text) {
+  std::string out;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!IsContinuation(c) && ++characters > 40) return out + "...";
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 std::string FormatDateTime(int64_t dateTime, bool withTime) {

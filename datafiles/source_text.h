@@ -39,6 +39,9 @@ struct Stamp {
 std::string ParseStamp(std::string_view text, Stamp& stamp);
 std::string ParseTimeOfDay(std::string_view text, int32_t& time);
 
+// A text from a file as a message shows it: control characters escaped, cut to 40 characters.
+std::string Shown(std::string_view text);
+
 // "YYYY-MM-DD" or "YYYY-MM-DD hh:mm:ss[.mmm]" for messages.
 std::string FormatDateTime(int64_t dateTime, bool withTime);
 

@@ -172,7 +172,7 @@ TEST(Samples, LoadAsADataDirectory) {
     EXPECT_EQ(stock.shareCapital.size(), 3u);
     EXPECT_STREQ(stock.industryBlock->blockIndexCode, "880310");
     EXPECT_FALSE(stock.rps.empty());
-    EXPECT_GT(model.Find(0, "399001")->bars.at(period).back().advancing, 0);
+    EXPECT_GT(+model.Find(0, "399001")->bars.at(period).back().advancing, 0);
   }
 }
 

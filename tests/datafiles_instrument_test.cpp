@@ -45,44 +45,44 @@ TEST(InstrumentFiles, EveryKeyFeedsItsHostRecord) {
   const host::Instrument& d = f.data;
   ASSERT_TRUE(d.info.has_value());
   EXPECT_STREQ(d.info->instrumentName, "示例电池");
-  EXPECT_EQ(d.info->volumeUnit, 10);
-  EXPECT_EQ(d.info->avgMinuteVolume5, 1234);
-  EXPECT_EQ(d.info->tradableShares, 2.5e9);
-  EXPECT_EQ(d.info->earningsPerShare, 7.5);
-  EXPECT_EQ(d.info->pbNumerator, 430.5);
-  EXPECT_EQ(d.info->pbDenominator, 5200);
+  EXPECT_EQ(+d.info->volumeUnit, 10);
+  EXPECT_EQ(+d.info->avgMinuteVolume5, 1234);
+  EXPECT_EQ(+d.info->tradableShares, 2.5e9);
+  EXPECT_EQ(+d.info->earningsPerShare, 7.5);
+  EXPECT_EQ(+d.info->pbNumerator, 430.5);
+  EXPECT_EQ(+d.info->pbDenominator, 5200);
 
   ASSERT_EQ(d.shareCapital.size(), 2u);
-  EXPECT_EQ(d.shareCapital.at(20210104).floatShares, 1e9);
-  EXPECT_EQ(d.shareCapital.at(20220620).totalShares, 3e9);
+  EXPECT_EQ(+d.shareCapital.at(20210104).floatShares, 1e9);
+  EXPECT_EQ(+d.shareCapital.at(20220620).totalShares, 3e9);
 
   ASSERT_TRUE(d.quote.has_value());
   const QuoteSnapshot& q = *d.quote;
-  EXPECT_EQ(q.prevClose, 10);
-  EXPECT_EQ(q.todayOpen, 10.1);
-  EXPECT_EQ(q.dayHigh, 10.9);
-  EXPECT_EQ(q.dayLow, 9.8);
-  EXPECT_EQ(q.lastPrice, 10.5);
-  EXPECT_EQ(q.totalVolume, 5000);
-  EXPECT_EQ(q.lastVolume, 100);
-  EXPECT_EQ(q.totalAmount, 52000);
-  EXPECT_EQ(q.innerVolume, 2400);
-  EXPECT_EQ(q.outerVolume, 2600);
-  EXPECT_EQ(q.tickChange, -0.01);
-  EXPECT_EQ(q.tradeDirection, 1);
-  EXPECT_EQ(q.tickCount, 321);
-  EXPECT_EQ(q.bidPrice[1], 10.48);
-  EXPECT_EQ(q.bidPrice[2], 0);  // levels not given are empty
-  EXPECT_EQ(q.bidVolume[0], 300);
-  EXPECT_EQ(q.askPrice[2], 10.52);
-  EXPECT_EQ(q.askVolume[9], 10);
+  EXPECT_EQ(+q.prevClose, 10);
+  EXPECT_EQ(+q.todayOpen, 10.1);
+  EXPECT_EQ(+q.dayHigh, 10.9);
+  EXPECT_EQ(+q.dayLow, 9.8);
+  EXPECT_EQ(+q.lastPrice, 10.5);
+  EXPECT_EQ(+q.totalVolume, 5000);
+  EXPECT_EQ(+q.lastVolume, 100);
+  EXPECT_EQ(+q.totalAmount, 52000);
+  EXPECT_EQ(+q.innerVolume, 2400);
+  EXPECT_EQ(+q.outerVolume, 2600);
+  EXPECT_EQ(+q.tickChange, -0.01);
+  EXPECT_EQ(+q.tradeDirection, 1);
+  EXPECT_EQ(+q.tickCount, 321);
+  EXPECT_EQ(+q.bidPrice[1], 10.48);
+  EXPECT_EQ(+q.bidPrice[2], 0);  // levels not given are empty
+  EXPECT_EQ(+q.bidVolume[0], 300);
+  EXPECT_EQ(+q.askPrice[2], 10.52);
+  EXPECT_EQ(+q.askVolume[9], 10);
 
   EXPECT_EQ(d.openingValue, 42);
   EXPECT_EQ(d.minutesSinceOpen, 240);
   EXPECT_EQ(d.priceSpeed, -0.25);
   ASSERT_TRUE(d.industryBlock && d.regionBlock);
   EXPECT_STREQ(d.industryBlock->name, "电池");
-  EXPECT_EQ(d.industryBlock->blockMarket, 1);
+  EXPECT_EQ(+d.industryBlock->blockMarket, 1);
   EXPECT_STREQ(d.industryBlock->blockIndexCode, "880310");
   EXPECT_EQ(f.industryIndex, (std::pair<uint16_t, std::string>{1, "880310"}));
   EXPECT_STREQ(d.regionBlock->name, "福建板块");
@@ -92,17 +92,17 @@ TEST(InstrumentFiles, EveryKeyFeedsItsHostRecord) {
 
   // Tables are answered oldest first whatever order the file gives; columns not given are invalid.
   ASSERT_EQ(d.rps.size(), 2u);
-  EXPECT_EQ(d.rps[0].dateTime, 20241230000000000u);
-  EXPECT_TRUE(std::isnan(d.rps[0].values[0]));
-  EXPECT_EQ(d.rps[1].values[0], 90.5);
-  EXPECT_EQ(d.rps[1].values[1], 80);
-  EXPECT_TRUE(std::isnan(d.rps[1].values[2]));
+  EXPECT_EQ(+d.rps[0].dateTime, 20241230000000000u);
+  EXPECT_TRUE(std::isnan(+d.rps[0].values[0]));
+  EXPECT_EQ(+d.rps[1].values[0], 90.5);
+  EXPECT_EQ(+d.rps[1].values[1], 80);
+  EXPECT_TRUE(std::isnan(+d.rps[1].values[2]));
   ASSERT_EQ(d.rpsAverages.size(), 1u);
-  EXPECT_EQ(d.rpsAverages[0].date, 20241231);
-  EXPECT_EQ(d.rpsAverages[0].value, 77.7);
+  EXPECT_EQ(+d.rpsAverages[0].date, 20241231);
+  EXPECT_EQ(+d.rpsAverages[0].value, 77.7);
   ASSERT_EQ(d.breadth.size(), 1u);
-  EXPECT_EQ(d.breadth[0].counts[3], 4);
-  EXPECT_EQ(d.breadth[0].counts[4], 0);
+  EXPECT_EQ(+d.breadth[0].counts[3], 4);
+  EXPECT_EQ(+d.breadth[0].counts[4], 0);
 }
 
 TEST(InstrumentFiles, OnlyCodeAndMarketAreRequired) {
@@ -115,7 +115,7 @@ TEST(InstrumentFiles, OnlyCodeAndMarketAreRequired) {
   // A name alone makes an instrument record with the default lot.
   const InstrumentFacts named = ParseInstrument(R"({"code": "1", "market": 1, "name": "x", "period": 6})", "i.json");
   ASSERT_TRUE(named.data.info.has_value());
-  EXPECT_EQ(named.data.info->volumeUnit, 100);
+  EXPECT_EQ(+named.data.info->volumeUnit, 100);
   EXPECT_EQ(named.period, kPeriodMonth);
 }
 
