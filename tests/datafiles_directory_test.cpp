@@ -179,7 +179,8 @@ TEST(Samples, LoadAsADataDirectory) {
 struct CsvBar {
   int64_t date;
   std::string time;
-  double open, high, low, close, volume, amount;
+  double open, high, low, close, volume, amount, advancing;
+  std::string Key() const { return std::to_string(date) + time; }
 };
 
 // The sample CSV read by hand: the plain form the generator writes.
@@ -187,17 +188,22 @@ std::vector<CsvBar> ReadSampleCsv(const std::string& file) {
   std::ifstream in(SampleDirectory() / file);
   std::string line;
   std::getline(in, line);
-  const bool timed = line.find(",time,") != std::string::npos;
+  std::map<std::string, size_t> column;
+  {
+    std::stringstream header(line);
+    for (std::string name; std::getline(header, name, ',');) column.emplace(name, column.size());
+  }
   std::vector<CsvBar> bars;
   while (std::getline(in, line)) {
     std::stringstream row(line);
-    std::string date, time, f[6];
-    std::getline(row, date, ',');
-    if (timed) std::getline(row, time, ',');
-    for (auto& x : f) std::getline(row, x, ',');
+    std::vector<std::string> f;
+    for (std::string x; std::getline(row, x, ',');) f.push_back(x);
+    std::string date = f[column.at("date")];
     date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
-    bars.push_back({std::stoll(date), time, std::stod(f[0]), std::stod(f[1]), std::stod(f[2]), std::stod(f[3]),
-                    std::stod(f[4]), std::stod(f[5])});
+    const auto number = [&](const char* name) { return column.count(name) ? std::stod(f[column.at(name)]) : 0.0; };
+    bars.push_back({std::stoll(date), column.count("time") ? f[column.at("time")] : "", number("open"),
+                    number("high"), number("low"), number("close"), number("volume"), number("amount"),
+                    number("advancing")});
   }
   return bars;
 }
@@ -247,35 +253,75 @@ TEST(Samples, IntradayBarsMakeUpTheirDaysAndClosesKeepToLimits) {
   }
 }
 
-// The library answers from the files: SYS_ER divides each bar's volume by the float shares in
-// force at its date, both read here from the sample files by hand.
+nlohmann::json ReadSampleJson(const std::string& file) {
+  std::ifstream in(SampleDirectory() / file);
+  return nlohmann::json::parse(in);
+}
+
+// The library answers from the files: each figure is checked against the sample files read here
+// by hand, matched by date and time.
 TEST(Samples, TheLibraryAnswersFromTheFiles) {
   using test::Lib;
-  host::MarketData& model = Lib().Data();
-  model.Clear();
-  const LoadedInstrument s = LoadDirectory(SampleDirectory(), DefaultSampleCode(), kPeriodDay, model);
-  host::Kernel k(s.bars);
-  k.SetInstrument(s.market, s.code).SetPeriod(s.period).SetSessions(s.sessions).SetWholeSeries(true);
-
-  std::ifstream factsFile(SampleDirectory() / "0.300750.json");
-  const nlohmann::json facts = nlohmann::json::parse(factsFile);
+  const nlohmann::json facts = ReadSampleJson("0.300750.json");
   std::map<int64_t, double> floats;
   for (const auto& r : facts["shareCapital"]) {
     std::string date = r["date"];
     date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
     floats[std::stoll(date)] = r["floatShares"];
   }
-  const auto csv = ReadSampleCsv("0.300750.day.csv");
-  ASSERT_EQ(csv.size(), static_cast<size_t>(k.BarCount()));
-
-  const auto close = test::CallChecked(Lib().Find("CLOSE"), k, {});
-  const auto turnover = test::CallChecked(Lib().Find("SYS_ER"), k, {});
-  for (size_t i = 0; i < csv.size(); ++i) {
-    EXPECT_EQ(close.out[i], csv[i].close) << csv[i].date;
-    const double floating = std::prev(floats.upper_bound(csv[i].date))->second;
-    EXPECT_DOUBLE_EQ(turnover.out[i], csv[i].volume / floating) << csv[i].date;
+  std::map<int64_t, double> rps1;
+  for (const auto& r : facts["rps"]) {
+    std::string date = r["date"];
+    date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
+    rps1[std::stoll(date)] = r["values"][1];
   }
-  model.Clear();
+
+  for (const int16_t period : {kPeriodDay, kPeriod5Min}) {
+    SCOPED_TRACE(period);
+    const std::string suffix = "." + PeriodName(period) + ".csv";
+    host::MarketData& model = Lib().Data();
+    model.Clear();
+    const LoadedInstrument s = LoadDirectory(SampleDirectory(), DefaultSampleCode(), period, model);
+    host::Kernel k(s.bars);
+    k.SetInstrument(s.market, s.code).SetPeriod(s.period).SetSessions(s.sessions).SetWholeSeries(true);
+
+    const auto own = ReadSampleCsv("0.300750" + suffix);
+    ASSERT_EQ(own.size(), static_cast<size_t>(k.BarCount()));
+    std::map<std::string, double> growthIndex, industry, advancing;
+    for (const CsvBar& b : ReadSampleCsv("0.399006" + suffix)) growthIndex[b.Key()] = b.close;
+    for (const CsvBar& b : ReadSampleCsv("1.880310" + suffix)) industry[b.Key()] = b.close;
+    for (const char* market : {"0.399001", "1.000001"}) {
+      for (const CsvBar& b : ReadSampleCsv(market + suffix)) advancing[b.Key()] += b.advancing;
+    }
+
+    const auto call = [&](const char* name, std::vector<host::Arg> args = {}) {
+      return test::CallChecked(Lib().Find(name), k, args).out;
+    };
+    const auto close = call("CLOSE");
+    const auto turnover = call("SYS_ER");
+    const auto index = call("INDEXC");
+    const auto industryClose = call("HY_INDEXC");
+    const auto last = call("DYNAINFO(7)", {test::Num(7)});
+    const auto breadth = call("DYNAINFO(60)", {test::Num(60)});
+    const auto strength = call("RPS", {test::Num(1)});
+    for (size_t i = 0; i < own.size(); ++i) {
+      SCOPED_TRACE(own[i].Key());
+      EXPECT_EQ(close[i], own[i].close);
+      EXPECT_DOUBLE_EQ(turnover[i], own[i].volume / std::prev(floats.upper_bound(own[i].date))->second);
+      EXPECT_EQ(index[i], growthIndex.at(own[i].Key()));
+      EXPECT_EQ(industryClose[i], industry.at(own[i].Key()));
+      EXPECT_EQ(last[i], facts["quote"]["lastPrice"].get<double>());
+      EXPECT_EQ(breadth[i], advancing.at(own[i].Key()));
+      // Relative strength goes to the last bar of each listed date only.
+      const bool lastOfDate = i + 1 == own.size() || own[i + 1].date != own[i].date;
+      if (rps1.count(own[i].date) && lastOfDate) {
+        EXPECT_EQ(strength[i], rps1.at(own[i].date));
+      } else {
+        EXPECT_TRUE(test::SeriesMatch({strength[i]}, {test::U}));
+      }
+    }
+    model.Clear();
+  }
 }
 
 }  // namespace
