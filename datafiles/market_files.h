@@ -86,8 +86,8 @@ struct LoadedInstrument {
   std::string code;
   std::string name;
   int16_t period = kPeriodDay;
-  std::vector<BarRecord> bars;         // oldest first
-  std::array<int16_t, 8> sessions{};   // sessionMinutes for the kernel
+  std::vector<BarRecord> bars;            // oldest first
+  std::array<int16_t, 8> sessions{};      // sessionMinutes for the kernel
   std::vector<std::string> absentFields;  // "volume", "amount": columns the bars file lacked
 };
 

@@ -30,9 +30,9 @@ SourceText DecodeText(std::string_view bytes, std::string_view name);
 
 // A calendar date and an optional time of day, as read from a date or date-time text.
 struct Stamp {
-  int32_t date = 0;           // YYYYMMDD
-  int32_t time = -1;          // hhmmssmmm digits, -1 when none was given
-  int64_t DateTime() const;   // YYYYMMDDhhmmssmmm (time 0 when none was given)
+  int32_t date = 0;          // YYYYMMDD
+  int32_t time = -1;         // hhmmssmmm digits, -1 when none was given
+  int64_t DateTime() const;  // YYYYMMDDhhmmssmmm (time 0 when none was given)
 };
 
 // Both return an empty text on success, else what was expected.

@@ -19,10 +19,18 @@ std::string Mutate(std::string text, std::mt19937& rng) {
     const size_t at = rng() % text.size();
     const char byte = kBytes[rng() % (sizeof kBytes - 1)];
     switch (rng() % 4) {
-      case 0: text[at] = byte; break;
-      case 1: text.insert(at, 1, byte); break;
-      case 2: text.erase(at, 1 + rng() % 8); break;
-      default: text = text.substr(0, at); break;  // cut short
+      case 0:
+        text[at] = byte;
+        break;
+      case 1:
+        text.insert(at, 1, byte);
+        break;
+      case 2:
+        text.erase(at, 1 + rng() % 8);
+        break;
+      default:
+        text = text.substr(0, at);
+        break;  // cut short
     }
   }
   return text;
@@ -53,7 +61,8 @@ TEST(DamagedFiles, BarsGetAMessageOrLoad) {
       "2024-01-15,09:35,10,11,9.5,10.5,1000,10400,5\n"
       "2024-01-15,\"09:40\",10.5,10.8,10.1,10.2,800,8300.5,6\n"
       "2024-01-15,09:45,10.2,10.4,10,10.3,900,9000,7\n";
-  ExpectMessageOrLoad(valid, [](const std::string& t) { ParseBars(t, "f", kPeriod5Min); }, 1);
+  ExpectMessageOrLoad(
+      valid, [](const std::string& t) { ParseBars(t, "f", kPeriod5Min); }, 1);
 }
 
 TEST(DamagedFiles, InstrumentsGetAMessageOrLoad) {
@@ -63,7 +72,8 @@ TEST(DamagedFiles, InstrumentsGetAMessageOrLoad) {
     "quote": {"lastPrice": 10.5, "bidPrice": [10.49, 10.48], "tradeDirection": 0},
     "industry": {"name": "电池", "indexMarket": 1, "indexCode": "880310"}, "concepts": ["锂电池"],
     "rps": [{"date": "2024-12-31", "values": [1, 2]}], "breadth": [{"date": 20241231, "counts": [1]}]})";
-  ExpectMessageOrLoad(valid, [](const std::string& t) { ParseInstrument(t, "f"); }, 2);
+  ExpectMessageOrLoad(
+      valid, [](const std::string& t) { ParseInstrument(t, "f"); }, 2);
 }
 
 }  // namespace
