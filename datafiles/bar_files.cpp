@@ -132,11 +132,13 @@ class Rows {
       }
       return field;
     }
+    const size_t begin = pos;
     while (!AtFieldEnd()) {
       if (text[pos] == '"')
         src.Fail(pos, "expected no quote inside an unquoted field (quote the whole field)");
-      field.text += text[pos++];
+      ++pos;
     }
+    field.text.assign(text, begin, pos - begin);
     while (!field.text.empty() && IsSpace(field.text.back())) field.text.pop_back();
     return field;
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,7 +145,9 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
     FailFile(file.string(), "expected a readable file");
   std::ifstream in(file, std::ios::binary);
   if (!in) FailFile(file.string(), "cannot open the file");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, in.gcount());
   if (in.bad()) FailFile(file.string(), "cannot read the file");
   return bytes;
 }
