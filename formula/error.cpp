@@ -54,6 +54,12 @@ std::string Padding(std::string_view text, size_t from, size_t to) {
 
 }  // namespace
 
+size_t DisplayWidth(std::string_view text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) width += static_cast<size_t>(Width(Decode(text, i)));
+  return width;
+}
+
 std::string FormulaError::Render(std::string_view source) const {
   const size_t at = std::min(where.offset, source.size());
   const size_t newline = at == 0 ? std::string_view::npos : source.rfind('\n', at - 1);

@@ -38,6 +38,9 @@ class FormulaError : public std::runtime_error {
 std::vector<std::string> NearestNames(std::string_view name, const std::vector<std::string>& candidates,
                                       size_t limit = 3);
 
+// Columns a UTF-8 text takes on a terminal: CJK characters two, others one.
+size_t DisplayWidth(std::string_view text);
+
 // Upper-case ASCII letters; other bytes (UTF-8 included) stay as they are.
 std::string Upper(std::string_view text);
 
