@@ -100,6 +100,14 @@ Formula Formula::Compile(std::string_view source, const host::Library& library,
   return Formula(CompileProgram(source, library, parameters));
 }
 
+std::vector<int> Formula::CalledRows() const {
+  std::vector<int> rows;
+  for (const Step& step : program->steps) {
+    if (step.op == Step::Op::Call) rows.push_back(step.row.index);
+  }
+  return rows;
+}
+
 std::vector<std::pair<std::string, double>> Formula::ParameterValues() const {
   return program->parameters;
 }

@@ -132,6 +132,9 @@ class Formula {
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
                              Stats* stats = nullptr);
 
+  // The table index of every row the formula calls, in evaluation order.
+  std::vector<int> CalledRows() const;
+
   // The parameters the formula uses, with the values in force.
   std::vector<std::pair<std::string, double>> ParameterValues() const;
 
