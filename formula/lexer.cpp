@@ -93,6 +93,10 @@ class Lexer {
     }
   }
 
+  bool NameCharAt(size_t at) const {
+    return at < s.size() && IsNameChar(s[at]) && FullWidthPunctuation(s, at) == 0;
+  }
+
   Token Make(TokenKind kind, size_t start) { return Token{kind, Span{start, i - start}, {}, 0}; }
 
   Token Next() {
@@ -156,8 +160,8 @@ class Lexer {
         while (i < s.size() && IsDigit(s[i])) ++i;
       }
     }
-    if (i < s.size() && IsNameChar(s[i])) {
-      while (i < s.size() && IsNameChar(s[i])) ++i;
+    if (NameCharAt(i)) {
+      while (NameCharAt(i)) ++i;
       throw FormulaError("a name cannot begin with a digit", {start, i - start});
     }
     Token t = Make(TokenKind::Number, start);
@@ -170,10 +174,7 @@ class Lexer {
 
   Token LexName() {
     const size_t start = i;
-    while (i < s.size() && IsNameChar(s[i])) {
-      if (FullWidthPunctuation(s, i) > 0) break;
-      ++i;
-    }
+    while (NameCharAt(i)) ++i;
     Token t = Make(TokenKind::Name, start);
     t.text = std::string(s.substr(start, i - start));
     const std::string upper = Upper(t.text);
