@@ -17,6 +17,8 @@ namespace qorvex::formula {
 
 namespace {
 
+void Pack(Program& p);
+
 struct Value {
   ValueKind kind = ValueKind::Series;
   int slot = -1;
@@ -96,6 +98,7 @@ class Compiler {
   std::unique_ptr<Program> Run() {
     program = std::make_unique<Program>();
     for (const Statement& st : Parse(source)) CompileStatement(st);
+    Pack(*program);
     for (const auto& [key, p] : parameters) {
       if (used.count(key) == 0) {
         throw std::invalid_argument(fmt::format("parameter {} is not used by the formula", p.first));
@@ -403,6 +406,55 @@ class Compiler {
   std::map<uint64_t, int> numberSlots;
   std::map<std::string, int> textSlots;
 };
+
+// In whole-series mode a value's area is free again after the last step that reads it, so a run
+// needs as many areas as values live at once, not one per value: fewer pages to fault in and
+// to keep in cache.
+void Pack(Program& p) {
+  const size_t slots = static_cast<size_t>(p.slotCount);
+  std::vector<int> lastRead(slots, -1);
+  std::vector<char> pinned(slots, 0), broadcast(slots, 0);
+  for (const Constant& c : p.constants) (c.isText ? pinned : broadcast)[static_cast<size_t>(c.slot)] = 1;
+  for (const Output& o : p.outputs) {
+    if (o.slot >= 0) pinned[static_cast<size_t>(o.slot)] = 1;
+    for (int d : o.destinations) pinned[static_cast<size_t>(d)] = 1;
+  }
+  for (size_t s = 0; s < p.steps.size(); ++s) {
+    for (int in : p.steps[s].inputs) lastRead[static_cast<size_t>(in)] = static_cast<int>(s);
+  }
+  p.wholeArea.assign(slots, -1);
+  std::vector<int> spare;
+  auto take = [&](int slot) {
+    if (spare.empty()) {
+      p.wholeArea[static_cast<size_t>(slot)] = p.wholeAreaCount++;
+    } else {
+      p.wholeArea[static_cast<size_t>(slot)] = spare.back();
+      spare.pop_back();
+    }
+  };
+  auto release = [&](int slot) {
+    const auto i = static_cast<size_t>(slot);
+    if (pinned[i] || broadcast[i] || p.wholeArea[i] < 0) return;
+    spare.push_back(p.wholeArea[i]);
+    pinned[i] = 1;  // released once
+  };
+  for (const Constant& c : p.constants) {
+    if (c.isText) take(c.slot);
+  }
+  for (size_t s = 0; s < p.steps.size(); ++s) {
+    const Step& step = p.steps[s];
+    // Results take their areas before the arguments free theirs: an output never aliases an input.
+    std::vector<int> written = step.destinations;
+    if (step.out >= 0) written.push_back(step.out);
+    for (int w : written) take(w);
+    for (int in : step.inputs) {
+      if (lastRead[static_cast<size_t>(in)] == static_cast<int>(s)) release(in);
+    }
+    for (int w : written) {
+      if (lastRead[static_cast<size_t>(w)] < 0) release(w);
+    }
+  }
+}
 
 }  // namespace
 

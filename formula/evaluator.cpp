@@ -1,7 +1,12 @@
 // Evaluation of a compiled formula over a kernel: constants first, then the steps in order, over
 // all bars at once or bar by bar.
 #include <algorithm>
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <new>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -90,6 +95,47 @@ Instrument::Instrument(host::Library& library, std::vector<BarRecord> barRecords
 
 Instrument::~Instrument() { library.Notify(kernel->get(), 1); }
 
+namespace {
+
+// Areas of many megabytes are asked for in huge pages where the system offers them on request:
+// a fresh area then faults in a few pages instead of thousands.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+double* AllocateArea(size_t doubles) {
+  const size_t bytes = doubles * sizeof(double);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = bytes < kHugePage ? std::malloc(bytes) : std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+  // A hint: without huge pages the area works the same.
+  if (bytes >= kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
+  return static_cast<double*>(p);
+}
+
+}  // namespace
+
+void Instrument::FreeArea::operator()(double* p) const { std::free(p); }
+
+const double* Instrument::Broadcast(double value, size_t width) {
+  auto& [area, size] = broadcasts[std::bit_cast<uint64_t>(value)];
+  if (size < width) {
+    area.reset(AllocateArea(width));
+    std::fill_n(area.get(), width, value);
+    size = width;
+  }
+  return area.get();
+}
+
+const std::vector<double*>& Instrument::WorkAreas(size_t count, size_t width) {
+  if (width > workAreaWidth) {
+    workAreas.clear();
+    workAreaWidth = width;
+  }
+  while (workAreas.size() < count) workAreas.emplace_back(AllocateArea(workAreaWidth));
+  workAreaPointers.clear();
+  for (const auto& area : workAreas) workAreaPointers.push_back(area.get());
+  return workAreaPointers;
+}
+
 Formula::Formula(std::unique_ptr<Program> p) : program(std::move(p)) {}
 Formula::Formula(Formula&&) noexcept = default;
 Formula& Formula::operator=(Formula&&) noexcept = default;
@@ -131,18 +177,30 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
   host::Kernel& kernel = instrument.Kernel();
   const size_t n = instrument.BarCount();
   const size_t width = std::max(n, kMinSlotDoubles);
-  p.slots.resize(static_cast<size_t>(p.slotCount));
-  for (auto& slot : p.slots) slot.resize(width);
-  auto data = [&](int slot) { return p.slots[static_cast<size_t>(slot)].data(); };
+  // Numbers come from the instrument's broadcasts; every other slot gets a work area.
+  std::vector<double*> at(static_cast<size_t>(p.slotCount), nullptr);
+  for (const Constant& c : p.constants) {
+    if (!c.isText) at[static_cast<size_t>(c.slot)] = const_cast<double*>(instrument.Broadcast(c.number, width));
+  }
+  if (mode == Mode::WholeSeries) {
+    const auto& areas = instrument.WorkAreas(static_cast<size_t>(p.wholeAreaCount), width);
+    for (size_t slot = 0; slot < at.size(); ++slot) {
+      if (at[slot] == nullptr) at[slot] = areas[static_cast<size_t>(p.wholeArea[slot])];
+    }
+  } else {
+    const size_t working = static_cast<size_t>(std::count(at.begin(), at.end(), nullptr));
+    const auto& areas = instrument.WorkAreas(working, width);
+    for (size_t slot = 0, next = 0; slot < at.size(); ++slot) {
+      if (at[slot] == nullptr) at[slot] = areas[next++];
+    }
+  }
+  auto data = [&](int slot) { return at[static_cast<size_t>(slot)]; };
 
   for (const Constant& c : p.constants) {
+    if (!c.isText) continue;
     double* d = data(c.slot);
-    if (c.isText) {
-      std::memset(d, 0, kTextBytes);
-      std::memcpy(d, c.text.data(), std::min(c.text.size(), kTextBytes - 1));
-    } else {
-      std::fill_n(d, width, c.number);
-    }
+    std::memset(d, 0, kTextBytes);
+    std::memcpy(d, c.text.data(), std::min(c.text.size(), kTextBytes - 1));
   }
 
   std::vector<CallSite> sites(p.steps.size());

@@ -101,10 +101,26 @@ class Instrument {
   host::Kernel& Kernel() { return *kernel; }
   size_t BarCount() const { return bars; }
 
+  // Work areas of the formulas evaluated on this instrument: `count` areas of at least `width`
+  // doubles, contents undefined. Kept between evaluations, so running formula after formula
+  // does not fault fresh pages in for every output area.
+  const std::vector<double*>& WorkAreas(size_t count, size_t width);
+  // A number broadcast to `width` elements, made once per instrument: routines never write their
+  // arguments, so every call site passing the number shares it.
+  const double* Broadcast(double value, size_t width);
+
  private:
   host::Library& library;
   std::unique_ptr<host::Kernel> kernel;
   size_t bars = 0;
+  struct FreeArea {
+    void operator()(double* p) const;
+  };
+  // Not value-initialised, so the pages stay untouched until a call site fills them.
+  std::vector<std::unique_ptr<double[], FreeArea>> workAreas;
+  std::vector<double*> workAreaPointers;
+  size_t workAreaWidth = 0;
+  std::map<uint64_t, std::pair<std::unique_ptr<double[], FreeArea>, size_t>> broadcasts;  // by bits
 };
 
 // Where an evaluation spent its time: inside library routines, against the whole.
@@ -127,8 +143,8 @@ class Formula {
   Formula& operator=(Formula&&) noexcept;
   ~Formula();
 
-  // The output lines in formula order. Reuses its work areas between calls, so one Formula is
-  // evaluated by one thread at a time.
+  // The output lines in formula order. Evaluates in the instrument's work areas, so one
+  // instrument is evaluated by one thread at a time.
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
                              Stats* stats = nullptr);
 

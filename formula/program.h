@@ -54,8 +54,11 @@ struct Program {
   std::vector<std::pair<std::string, double>> parameters;
   int slotCount = 0;
 
-  // Work areas, kept between evaluations so repeated runs do not fault fresh pages in.
-  std::vector<std::vector<double>> slots;
+  // Whole-series mode: the work area of each slot (-1 for broadcast numbers), shared by slots
+  // whose values are never live at once. Single-bar mode keeps every slot apart, since every
+  // call site's area must survive from bar to bar.
+  std::vector<int> wholeArea;
+  int wholeAreaCount = 0;
 };
 
 // The operators on one bar, shared by constant folding and evaluation.
