@@ -135,6 +135,14 @@ TEST(WindowExtremes, DistanceToTheExtreme) {
       // A positive period that rounds to 0 is one bar; a huge one never fits.
       {"HHVBARS", "", {S({2, 3, 1}), Num(0.4)}, W, 0, {0, 0, 0}},
       {"HHVBARS", "", {S({2, 3, 1}), Num(1e10)}, W, 0, {U, U, U}},
+      // An N of 1 or more that rounds to 0 takes every bar, one that wraps negative starts the
+      // window after the bar (distance c - 1), in both modes.
+      {"HHVBARS", "", {S({1, 3, 2, 3}), Num(Inf)}, W, 0, {0, 0, 1, 2}},
+      {"HHVBARS", "", {S({1, 3, 2, 3}), Num(Inf)}, B, 3, {U, U, U, 2}},
+      {"HHVBARS", "", {S({1, 3, 2, 3}), Num(0x1p32)}, W, 0, {0, 0, 1, 2}},
+      {"HHVBARS", "", {S({1, 3, 2, 3}), Num(0x1p32)}, B, 3, {U, U, U, 2}},
+      {"HHVBARS", "", {S({1, 3, 2}), Num(3e9)}, W, 0, {-1294967297, -1294967297, -1294967297}},
+      {"HHVBARS", "", {S({1, 3, 2}), Num(3e9)}, B, 2, {U, U, -1294967297}},
       // A NaN at the window's first bar is never left.
       {"HHVBARS", "", {S({1, N, 2, 3}), Num(3)}, W, 0, {U, U, 0, 2}},
       {"HHVBARS", "", {S({2, 3, 3}), Num(3)}, B, 2, {U, U, 1}},
@@ -331,8 +339,8 @@ std::vector<double> Hhvbars(const std::vector<double>& x, const std::vector<doub
   for (int j = f; j < n; ++j) {
     int64_t c = j - f + 1;
     if (period[j] > 0) {
-      c = RoundToInt(period[j]);
-      if (c <= 0) c = period[j] <= 0.5 ? 1 : int64_t{n} + 1;
+      c = RoundToInt(period[j]);  // negative: the window starts after j, distance c - 1
+      if (c == 0) c = period[j] <= 0.5 ? 1 : j - f + 1;
     }
     const int64_t a = j - c + 1;
     if (a < f) continue;

@@ -172,8 +172,8 @@ int EXPMEMA(CalcKernel* k, double* out, const double* x, const double* period) {
   return SeededAverage(k, out, x, period, {true, ExpmemaStep});
 }
 
-// Y = A*X + (1-A)*Y'; A of 1 or more, or NaN, restarts from X. Both table rows share this
-// routine; a null A (a host that passes no second array) is read as no value anywhere.
+// Y = A*X + (1-A)*Y'; A of 1 or more, or NaN, restarts from X. A null A (a host that passes no
+// second array) is read as no value anywhere.
 int DMA(CalcKernel* k, double* out, const double* x, const double* factor) {
   const int n = BarCount(k);
   if (factor == nullptr) return 0;
@@ -196,5 +196,8 @@ int DMA(CalcKernel* k, double* out, const double* x, const double* factor) {
   else out[t] = a * x[t] + (1 - a) * out[t - 1];
   return 0;
 }
+
+// The one-argument row: without a factor there is nothing to average.
+int DMA_NOFACTOR(CalcKernel* k, double* out, const double* x) { return DMA(k, out, x, nullptr); }
 
 }  // namespace qorvex::fn

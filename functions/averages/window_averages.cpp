@@ -165,7 +165,11 @@ void MaVarying(double* out, const double* x, const double* period, int n, int f)
     }
     if (!IsValid(period[i]) || period[i] < 1) continue;
     const int64_t c = Period(period[i]);
-    if (c < 1 || lastInvalid + c > i) continue;
+    if (lastInvalid + c > i) continue;
+    if (c < 1) {
+      out[i] = 0.0 / static_cast<double>(c);  // a rounding to 0 or below: no bars, sum 0
+      continue;
+    }
     const int64_t a = i - c + 1;
     out[i] = sums.Flat(a, i + 1) ? sums.FlatValue(a) : sums.Sum(a, i + 1) / static_cast<double>(c);
   }
@@ -298,9 +302,16 @@ int MA(CalcKernel* k, double* out, const double* x, const double* period) {
     const int f = FirstValid(x, n);
     if (f == n) return 0;
     if (IsConstantSeries(period, n)) {
-      // A negative period has no meaning; like the per-bar path, it writes nothing.
+      // A negative period from an N below 1 has no meaning and, like the per-bar path, writes
+      // nothing; one from an N so large that its rounding wraps averages no bars, as there.
       const int64_t c = Period(FirstElement(period));
-      if (c >= 0) MaConstant(out, x, n, f, c);
+      if (c >= 0) {
+        MaConstant(out, x, n, f, c);
+      } else if (FirstElement(period) >= 1) {
+        for (int i = f; i < n; ++i) {
+          if (IsValid(x[i])) out[i] = 0.0 / static_cast<double>(c);
+        }
+      }
       return 0;
     }
     MaVarying(out, x, period, n, f);
@@ -309,8 +320,7 @@ int MA(CalcKernel* k, double* out, const double* x, const double* period) {
   const int t = CurrentBar(k);
   if (t < 0 || !IsValid(period[t]) || period[t] < 1) return 0;
   const int64_t c = Period(period[t]);
-  if (c < 1) return 0;
-  // Near bar 0 the window is cut but the divisor stays c.
+  // Near bar 0 the window is cut but the divisor stays c; a rounding to 0 or below sums no bars.
   double sum = 0;
   for (int64_t j = t; j > t - c && j >= 0; --j) {
     if (!IsValid(x[j])) return 0;

@@ -15,8 +15,9 @@ namespace qorvex::fn {
 
 namespace {
 
-// A window length: the rounded N. Lengths that round below 1 (N in (0, 0.5], or an N so huge
-// that the rounding wraps) have no window and leave the bar alone.
+// A window length: the rounded N. An N of 1 or more whose rounding is 0 or wraps negative
+// (+infinity, 2^32, 3e9) gives an empty window, and the bar gets what the formula gives for it:
+// no squared deviations (0), a mean deviation or covariance of 0 / n.
 int64_t Length(double v) { return RoundToInt(v); }
 
 // Bars lo … hi of a window whose statistics divide by n, which exceeds the bar count when the
@@ -319,7 +320,7 @@ void DevSqWhole(int n, double* out, const double* x, const double* len) {
     }
     if (IsNaN(len[i]) || len[i] < 1) continue;
     const int64_t m = Length(len[i]);
-    if (m < 1 || lastNaN + m > i) continue;
+    if (lastNaN + m > i) continue;
     const int64_t lo = i - m + 1;
     if (m > kShort && !tried) {
       tried = true;
@@ -346,11 +347,7 @@ void DevSqWhole(int n, double* out, const double* x, const double* len) {
 void DevSqAtBar(const CalcKernel* k, double* out, const double* x, const double* len) {
   const int c = CurrentBar(k);
   if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return;
-  const int64_t m = Length(len[c]);
-  // A positive N that rounds to 0 sums an empty window: no squared deviations at all.
-  if (m == 0) out[c] = 0.0;
-  if (m < 1) return;
-  const Window w = CutWindow(c, m);
+  const Window w = CutWindow(c, Length(len[c]));
   if (!AnyNaN(x, w)) out[c] = DevSq(x, w);
 }
 
@@ -595,20 +592,17 @@ class LongDeviations {
   size_t queuedCount_ = 0;
 };
 
-// Bars with no window length (NaN, below 1, or a rounding that wraps) are left alone. Short
-// windows use the plain form; long ones the rank tree, which any length costs the same.
+// Bars with no window length (NaN or below 1) are left alone. Short windows, empty ones
+// included, use the plain form; long ones the rank tree, which any length costs the same.
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
-  auto window = [&](int64_t i) -> Window {
-    if (IsNaN(len[i]) || len[i] < 1) return {0, i, 0};
-    return CutWindow(i, Length(len[i]));
-  };
+  auto window = [&](int64_t i) { return CutWindow(i, Length(len[i])); };
   LongDeviations long_(x, n);
   bool tried = false, built = false;
   Run run;
   for (int i = FirstValid(x, n); i < n; ++i) {
     run.Visit(x, i);
+    if (IsNaN(len[i]) || len[i] < 1) continue;
     const Window w = window(i);
-    if (w.n < 1) continue;
     if (w.n > kShortDeviation && !tried) {
       tried = true;
       built = long_.Build();
@@ -631,9 +625,7 @@ int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
   if (WholeSeries(k)) {
     AveDevWhole(BarCount(k), out, x, len);
   } else if (const int c = CurrentBar(k); c >= 0 && !IsNaN(len[c]) && len[c] > 0) {
-    const Window w = CutWindow(c, Length(len[c]));
-    if (w.n >= 1) AveDevAt(out, x, w);
-    if (w.n == 0) out[c] = InvalidValue;  // an empty window's mean deviation is 0 / 0
+    AveDevAt(out, x, CutWindow(c, Length(len[c])));
   }
   return 0;
 }
@@ -742,10 +734,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
   if (!WholeSeries(k)) {
     const int c = CurrentBar(k);
     if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return 0;
-    const int64_t m = Length(len[c]);
-    if (m == 0) out[c] = InvalidValue;  // an empty window's covariance is 0 / 0
-    if (m < 1) return 0;
-    const Window w = CutWindow(c, m);
+    const Window w = CutWindow(c, Length(len[c]));
     if (!AnyNaN(x, w) && !AnyNaN(y, w)) out[c] = Covariance(x, y, w);
     return 0;
   }
@@ -765,7 +754,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
     }
     if (IsNaN(len[i]) || len[i] < 1) continue;
     const int64_t m = Length(len[i]);
-    if (m < 1 || lastNaN + m > i) continue;
+    if (lastNaN + m > i) continue;
     const int64_t lo = i - m + 1;
     if (m > kShort && !tried) {
       tried = true;

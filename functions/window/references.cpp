@@ -362,8 +362,8 @@ int Count(CalcKernel* k, double* out, const double* x, const double* period) {
 }
 
 // Bars needed, counting back from each bar, for the sum of X to reach A; untouched when it never
-// does before the first usable bar or meets a NaN on the way. Both table rows share this
-// routine; a null A (a host that passes no second array) is read as no value anywhere. The whole
+// does before the first usable bar or meets a NaN on the way. A null A (a host that passes no
+// second array) is read as no value anywhere. The whole
 // series decides on the exactly summed window (to double-double precision), so where a fresh
 // backward sum would round across A the count follows the true sum.
 int SUMBARS(CalcKernel* k, double* out, const double* x, const double* target) {
@@ -393,6 +393,11 @@ int SUMBARS(CalcKernel* k, double* out, const double* x, const double* target) {
   const int t = CurrentBar(k);
   if (t >= 0) at(t, firstUsable(t));
   return 0;
+}
+
+// The one-argument row: without a total there is nothing to reach.
+int SUMBARS_NOTARGET(CalcKernel* k, double* out, const double* x) {
+  return SUMBARS(k, out, x, nullptr);
 }
 
 // Always the whole series: 1 over the c bars ending at each set bar, 0 elsewhere from the first

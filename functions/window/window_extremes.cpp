@@ -321,8 +321,7 @@ int LLVEx(CalcKernel* k, double* out, const double* x, const double* period, con
   return Extreme<Lowest>(k, out, x, period, cond, RoundedPeriod, true);
 }
 
-// One routine serves the rows "220" and "22". The short row's host passes no period (a null
-// pointer), and then the window is every bar from the first valid X.
+// Bars since the lowest X of the window; a null period means every bar from the first valid X.
 int LLVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
@@ -347,6 +346,11 @@ int LLVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   return 0;
 }
 
+// The one-argument row: the window is every bar from the first valid X.
+int LLVBARS_ALL(CalcKernel* k, double* out, const double* x) {
+  return LLVBARS(k, out, x, nullptr);
+}
+
 // Bars since the earliest highest X of the window; a window that does not fit after the first
 // valid bar leaves the bar untouched.
 int HHVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
@@ -358,13 +362,15 @@ int HHVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
       stack.Push(j, x[j]);
       int64_t c = j - f + 1;  // N of 0 or less, or NaN: every bar from f
       if (Positive(period[j])) {
-        // A positive period that rounds to 0 is one bar; one that wraps below 1 is longer than
-        // any series.
+        // A positive period that rounds to 0 is one bar below 1, and every bar from f at 1 or
+        // more (+infinity, 2^32), as a single-bar call takes it. One that wraps negative starts
+        // the window after j: the distance is c - 1 in both modes.
         c = RoundToInt(period[j]);
-        if (c <= 0) c = period[j] <= 0.5 ? 1 : int64_t{n} + 1;
+        if (c == 0) c = period[j] <= 0.5 ? 1 : j - f + 1;
       }
       const int64_t a = j - c + 1;
-      if (a >= f) out[j] = DistanceFrom(stack, x, a, j);
+      if (c < 0) out[j] = static_cast<double>(c - 1);
+      else if (a >= f) out[j] = DistanceFrom(stack, x, a, j);
     }
   } else if (const int t = CurrentBar(k); t >= 0) {
     const int b = FirstValid(x, t);
