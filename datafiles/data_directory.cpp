@@ -77,9 +77,14 @@ std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(const s
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) FailFile(dir.string(), "expected a data directory");
   std::map<std::pair<uint16_t, std::string>, DirectoryEntry> entries;
+  // In name order, so a message naming two files names them the same way on every system.
+  std::vector<std::filesystem::path> files;
   for (const auto& item : std::filesystem::directory_iterator(dir)) {
-    if (!item.is_regular_file()) continue;
-    const std::string file = item.path().filename().string();
+    if (item.is_regular_file()) files.push_back(item.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& path : files) {
+    const std::string file = path.filename().string();
     const size_t dot = file.find('.');
     if (dot == std::string::npos || dot == 0 ||
         !std::all_of(file.begin(), file.begin() + dot, [](char c) { return c >= '0' && c <= '9'; })) {
@@ -88,27 +93,27 @@ std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(const s
     // <market>.<code>.json or <market>.<code>.<period>.<csv|tsv>
     const std::string expected = "expected a file named <market>.<code>.json or <market>.<code>.<period>.csv";
     const size_t second = file.find('.', dot + 1);
-    if (second == std::string::npos) FailFile(item.path().string(), expected);
+    if (second == std::string::npos) FailFile(path.string(), expected);
     uint16_t market;
     std::string code;
-    if (!SplitInstrument(std::string_view(file).substr(0, second), market, code)) FailFile(item.path().string(), expected);
+    if (!SplitInstrument(std::string_view(file).substr(0, second), market, code)) FailFile(path.string(), expected);
     const std::string rest = file.substr(second + 1);
     DirectoryEntry& entry = entries[{market, code}];
     if (rest == "json") {
-      entry.facts = item.path();
+      entry.facts = path;
       continue;
     }
     const size_t third = rest.find('.');
     const std::string extension = third == std::string::npos ? "" : Lower(rest.substr(third + 1));
-    if (extension != "csv" && extension != "tsv") FailFile(item.path().string(), expected);
+    if (extension != "csv" && extension != "tsv") FailFile(path.string(), expected);
     int16_t period;
     try {
       period = ParsePeriod(rest.substr(0, third));
     } catch (const std::invalid_argument& e) {
-      FailFile(item.path().string(), e.what());
+      FailFile(path.string(), e.what());
     }
-    if (auto [it, fresh] = entry.bars.emplace(period, item.path()); !fresh) {
-      FailFile(item.path().string(), "expected one bars file per period: " + it->second.filename().string() +
+    if (auto [it, fresh] = entry.bars.emplace(period, path); !fresh) {
+      FailFile(path.string(), "expected one bars file per period: " + it->second.filename().string() +
                                          " holds the same bars");
     }
   }

@@ -218,8 +218,9 @@ class Node {
   }
   int64_t Integer(int64_t lo, int64_t hi) const {
     if (!value.is_number_integer()) Fail("expected a whole number for " + label);
-    if (value.is_number_unsigned() ? value.get<uint64_t>() > static_cast<uint64_t>(hi)
-                                   : value.get<int64_t>() < lo || value.get<int64_t>() > hi) {
+    // Integers past INT64_MAX arrive unsigned and are out of every range asked for here.
+    const bool huge = value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    if (huge || value.get<int64_t>() < lo || value.get<int64_t>() > hi) {
       Fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " for " + label);
     }
     return value.get<int64_t>();
