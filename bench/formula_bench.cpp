@@ -59,8 +59,8 @@ void BM_FormulaTenCalls(benchmark::State& state) {
   qorvex::bench::ReportBars(state, static_cast<size_t>(n));
 }
 BENCHMARK(BM_FormulaTenCalls)->Args({1000000, 0, 0})->Args({1000000, 0, 1})->Unit(benchmark::kMillisecond);
-// Bar by bar, as on each new tick: a thousand bars, since the bar fields rewrite the tail.
-BENCHMARK(BM_FormulaTenCalls)->Args({1000, 1, 0})->Unit(benchmark::kMillisecond);
+// Bar by bar, as on each new tick.
+BENCHMARK(BM_FormulaTenCalls)->Args({100000, 1, 0})->Unit(benchmark::kMillisecond);
 
 void BM_TenRoutinesAlone(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -269,10 +269,11 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
     kernel.SetWholeSeries(false);
     for (const Step& step : p.steps) prefill(step);
     for (size_t t = 0; t < n; ++t) {
-      kernel.SetCurrentIndex(static_cast<int32_t>(t));
+      // On the tick of bar t the newest bar is t: later bars do not exist yet.
+      kernel.SetBarCount(static_cast<int32_t>(t + 1)).SetCurrentIndex(static_cast<int32_t>(t));
       for (size_t s = 0; s < p.steps.size(); ++s) run(p.steps[s], sites[s], t, t + 1);
     }
-    kernel.SetWholeSeries(true).SetCurrentIndex(0);
+    kernel.SetBarCount(static_cast<int32_t>(n)).SetWholeSeries(true).SetCurrentIndex(0);
   }
 
   std::vector<Line> lines;

@@ -42,8 +42,10 @@
 // numbers as arrays of one value per bar (a number repeated), texts in 256-byte buffers. Every
 // call writes into an area pre-filled with InvalidValue, so bars a routine leaves untouched read
 // as invalid. Whole-series mode calls every routine once. Single-bar mode walks the bars oldest
-// first and calls every routine once per bar at that bar, as a terminal does on each new tick;
-// each call site keeps its output area across the bars, since recursive routines read their own
+// first and calls every routine once per bar at that bar, as a terminal does on each new tick:
+// the kernel then holds the bars up to that one (barCount is the bar's index + 1), so functions
+// that look ahead (ZIG, REF with a negative offset) give what a live chart showed at the time.
+// Each call site keeps its output area across the bars, since recursive routines read their own
 // previous bar. Drawing rows are called like the others and their destinations returned as they
 // were filled.
 #pragma once

@@ -191,6 +191,10 @@ TEST(FormulaLanguage, SingleBarModeAgreesWithWholeSeriesWhereTheFunctionsDo) {
   Formula f = Formula::Compile(text, Lib());
   const auto whole = f.Evaluate(Five(), Mode::WholeSeries);
   const auto single = f.Evaluate(Five(), Mode::SingleBar);
+  // The instrument is whole again afterwards.
+  const auto again = f.Evaluate(Five(), Mode::WholeSeries);
+  ASSERT_EQ(again.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(SeriesMatch(again[i].values, whole[i].values));
   ASSERT_EQ(whole.size(), std::size(rows));
   ASSERT_EQ(single.size(), std::size(rows));
   for (size_t i = 0; i < whole.size(); ++i) {
