@@ -24,8 +24,8 @@
 // row, `BUYVOL(1)` the order-book row and `BUYVOL` the quote row, and `LN(X)` the natural
 // logarithm (the bars-since-lowest `LN` ties with it and was registered first).
 //
-// Parameters. A name that is not defined and not a registered row takes its value from the
-// parameters given to Compile (`--set N=9`). A variable defined as a plain number (`N:=9;`) is
+// Parameters. A bare name that is not defined and names no registered row taking no arguments
+// takes its value from the parameters given to Compile (`--set N=9`). A variable defined as a plain number (`N:=9;`) is
 // a parameter with that default: a given value replaces it. Giving a parameter the formula does
 // not use is an error, so a misspelt name does not pass unnoticed.
 //

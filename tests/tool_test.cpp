@@ -32,13 +32,17 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
+// A directory of this run's files, removed at exit.
 fs::path Scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const struct Dir {
+    fs::path path = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
+    Dir() { fs::create_directories(path); }
+    ~Dir() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } dir;
+  return dir.path;
 }
 
 fs::path Write(const std::string& name, const std::string& content) {

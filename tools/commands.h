@@ -39,6 +39,9 @@ formula::Instrument MakeInstrument(host::Library& library, const datafiles::Load
 
 enum class Format { Table, Csv, Json };
 
+// A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
+std::string FormatDate(int64_t dateTime, int16_t period);
+
 // Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
                 Format format, std::optional<size_t> last);

@@ -1,6 +1,8 @@
 // qorvex demo: classic indicator formulas evaluated through the library on the bundled sample.
 #include <fmt/core.h>
 
+#include <stdexcept>
+
 #include "tools/commands.h"
 
 namespace qorvex::tool {
@@ -48,10 +50,11 @@ Runner AddDemoCommand(CLI::App& command, const Global& global) {
     host::Library library(global.libraryPath);
     const datafiles::LoadedInstrument loaded = LoadData(*data, library);
     formula::Instrument instrument = MakeInstrument(library, loaded);
+    if (loaded.bars.empty()) throw std::runtime_error("the sample instrument has no bars");
     fmt::print("Sample instrument {}.{} {} ({} bars of synthetic data, {} to {})\n", loaded.market,
                loaded.code, loaded.name, loaded.bars.size(),
-               loaded.bars.empty() ? 0 : DateOf(loaded.bars.front().dateTime),
-               loaded.bars.empty() ? 0 : DateOf(loaded.bars.back().dateTime));
+               FormatDate(loaded.bars.front().dateTime, loaded.period),
+               FormatDate(loaded.bars.back().dateTime, loaded.period));
     fmt::print("Every value below is computed by the library's routines through the reference host.\n");
     for (const Showcase& s : kShowcases) {
       fmt::print("\n== {} ==\n{}\n\n", s.title, s.formula);

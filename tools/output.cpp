@@ -16,6 +16,8 @@ bool Intraday(int16_t period) {
          period == kPeriodRealTime || period == kPeriodTick;
 }
 
+}  // namespace
+
 std::string FormatDate(int64_t dateTime, int16_t period) {
   const int64_t date = DateOf(dateTime);
   std::string text = fmt::format("{:04}-{:02}-{:02}", date / 10000, date / 100 % 100, date % 100);
@@ -26,6 +28,8 @@ std::string FormatDate(int64_t dateTime, int16_t period) {
   }
   return text;
 }
+
+namespace {
 
 bool Valid(double v) { return std::isfinite(v); }
 
