@@ -15,32 +15,28 @@ namespace qorvex::datafiles {
 
 namespace {
 
-enum class Column { Date, Time, Open, High, Low, Close, Volume, Amount, OpenInterest, Advancing, Declining, Count };
+// clang-format off
+enum class Column { Date, Time, Open, High, Low, Close, Volume, Amount, OpenInterest, Advancing,
+                    Declining, Count };
+// clang-format on
 
 constexpr std::array<std::string_view, static_cast<size_t>(Column::Count)> kColumnNames = {
-    "date", "time", "open", "high", "low", "close", "volume", "amount", "open interest",
-    "advancing", "declining"};
+    "date",   "time",   "open",          "high",      "low",      "close",
+    "volume", "amount", "open interest", "advancing", "declining"};
 
-struct Alias {
-  std::string_view name;  // lower case, without spaces, underscores or hyphens
-  Column column;
-};
-
-constexpr Alias kAliases[] = {
-    {"date", Column::Date},         {"datetime", Column::Date},       {"tradedate", Column::Date},
-    {"tradetime", Column::Date},    {"日期", Column::Date},           {"交易日期", Column::Date},
-    {"time", Column::Time},         {"时间", Column::Time},           {"open", Column::Open},
-    {"开盘", Column::Open},         {"开盘价", Column::Open},         {"high", Column::High},
-    {"最高", Column::High},         {"最高价", Column::High},         {"low", Column::Low},
-    {"最低", Column::Low},          {"最低价", Column::Low},          {"close", Column::Close},
-    {"收盘", Column::Close},        {"收盘价", Column::Close},        {"volume", Column::Volume},
-    {"vol", Column::Volume},        {"成交量", Column::Volume},       {"amount", Column::Amount},
-    {"amo", Column::Amount},        {"turnover", Column::Amount},     {"成交额", Column::Amount},
-    {"成交金额", Column::Amount},   {"openinterest", Column::OpenInterest},
-    {"oi", Column::OpenInterest},   {"持仓量", Column::OpenInterest}, {"advancing", Column::Advancing},
-    {"advance", Column::Advancing}, {"adv", Column::Advancing},       {"上涨家数", Column::Advancing},
-    {"declining", Column::Declining}, {"decline", Column::Declining}, {"dec", Column::Declining},
-    {"下跌家数", Column::Declining},
+// The header words of each field: lower case, without spaces, underscores or hyphens.
+const std::vector<std::pair<Column, std::vector<std::string_view>>> kHeaderWords = {
+    {Column::Date, {"date", "datetime", "tradedate", "tradetime", "日期", "交易日期"}},
+    {Column::Time, {"time", "时间"}},
+    {Column::Open, {"open", "开盘", "开盘价"}},
+    {Column::High, {"high", "最高", "最高价"}},
+    {Column::Low, {"low", "最低", "最低价"}},
+    {Column::Close, {"close", "收盘", "收盘价"}},
+    {Column::Volume, {"volume", "vol", "成交量"}},
+    {Column::Amount, {"amount", "amo", "turnover", "成交额", "成交金额"}},
+    {Column::OpenInterest, {"openinterest", "oi", "持仓量"}},
+    {Column::Advancing, {"advancing", "advance", "adv", "上涨家数"}},
+    {Column::Declining, {"declining", "decline", "dec", "下跌家数"}},
 };
 
 std::optional<Column> ColumnOf(std::string_view header) {
@@ -49,8 +45,8 @@ std::optional<Column> ColumnOf(std::string_view header) {
     if (c == ' ' || c == '_' || c == '-') continue;
     key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  for (const Alias& a : kAliases) {
-    if (a.name == key) return a.column;
+  for (const auto& [column, words] : kHeaderWords) {
+    if (std::find(words.begin(), words.end(), key) != words.end()) return column;
   }
   return std::nullopt;
 }
@@ -64,7 +60,8 @@ struct Field {
 // are skipped.
 class Rows {
  public:
-  Rows(const SourceText& source, char delimiter) : src(source), text(source.text), delimiter(delimiter) {}
+  Rows(const SourceText& source, char delimiter)
+      : src(source), text(source.text), delimiter(delimiter) {}
 
   // The next row's fields and the offset at which it starts; false at the end of the text.
   bool Next(std::vector<Field>& row, size_t& start) {
@@ -76,7 +73,10 @@ class Rows {
       row.push_back(ReadField());
       if (pos >= text.size()) return true;
       const char c = text[pos];
-      if (c == delimiter) { ++pos; continue; }
+      if (c == delimiter) {
+        ++pos;
+        continue;
+      }
       // the end of the line: LF, or CR LF
       if (c == '\r') ++pos;
       if (pos < text.size() && text[pos] == '\n') ++pos;
@@ -88,8 +88,13 @@ class Rows {
   void SkipBlankLines() {
     for (;;) {
       size_t p = pos;
-      while (p < text.size() && (text[p] == ' ' || (text[p] == '\t' && delimiter != '\t') || text[p] == '\r')) ++p;
-      if (p < text.size() && text[p] == '\n') { pos = p + 1; continue; }
+      while (p < text.size() &&
+             (text[p] == ' ' || (text[p] == '\t' && delimiter != '\t') || text[p] == '\r'))
+        ++p;
+      if (p < text.size() && text[p] == '\n') {
+        pos = p + 1;
+        continue;
+      }
       if (p >= text.size()) pos = p;
       return;
     }
@@ -107,7 +112,8 @@ class Rows {
     if (pos < text.size() && text[pos] == '"') {
       const size_t open = pos++;
       for (;;) {
-        if (pos >= text.size()) src.Fail(open, "expected a closing quote for the field opened here");
+        if (pos >= text.size())
+          src.Fail(open, "expected a closing quote for the field opened here");
         if (text[pos] == '"') {
           if (pos + 1 < text.size() && text[pos + 1] == '"') {
             field.text += '"';
@@ -126,10 +132,13 @@ class Rows {
       }
       return field;
     }
+    const size_t begin = pos;
     while (!AtFieldEnd()) {
-      if (text[pos] == '"') src.Fail(pos, "expected no quote inside an unquoted field (quote the whole field)");
-      field.text += text[pos++];
+      if (text[pos] == '"')
+        src.Fail(pos, "expected no quote inside an unquoted field (quote the whole field)");
+      ++pos;
     }
+    field.text.assign(text, begin, pos - begin);
     while (!field.text.empty() && IsSpace(field.text.back())) field.text.pop_back();
     return field;
   }
@@ -195,17 +204,18 @@ class BarParser {
       if (!column) continue;  // a column the bars do not use
       auto& slot = columnAt[Index(*column)];
       if (slot) {
-        src.Fail(header[i].offset, "expected each field once: '" + header[i].text + "' names the " +
-                                       std::string(kColumnNames[Index(*column)]) + " again (column " +
-                                       std::to_string(*slot + 1) + ")");
+        src.Fail(header[i].offset, "expected each field once: '" + Shown(header[i].text) +
+                                       "' names the " + std::string(kColumnNames[Index(*column)]) +
+                                       " again (column " + std::to_string(*slot + 1) + ")");
       }
       slot = i;
     }
     for (Column c : {Column::Date, Column::Open, Column::High, Column::Low, Column::Close}) {
       if (!columnAt[Index(c)]) {
-        src.Fail(start, "expected a header row naming the columns date, open, high, low and close "
-                        "(separated by commas or tabs); no " + std::string(kColumnNames[Index(c)]) +
-                            " column found");
+        src.Fail(start,
+                 "expected a header row naming the columns date, open, high, low and close "
+                 "(separated by commas or tabs); no " +
+                     std::string(kColumnNames[Index(c)]) + " column found");
       }
     }
   }
@@ -221,46 +231,54 @@ class BarParser {
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
-      src.Fail(f.offset, "expected a number for " + std::string(kColumnNames[Index(c)]) +
-                             (f.text.empty() ? ", found an empty field" : ", found '" + f.text + "'"));
+      src.Fail(f.offset,
+               "expected a number for " + std::string(kColumnNames[Index(c)]) +
+                   (f.text.empty() ? ", found an empty field" : ", found '" + Shown(f.text) + "'"));
     }
     return value;
   }
 
   double NonNegative(const Field& f, Column c) const {
     const double v = Number(f, c);
-    if (v < 0) src.Fail(f.offset, "expected a " + std::string(kColumnNames[Index(c)]) + " of 0 or more, found " + f.text);
+    if (v < 0)
+      src.Fail(f.offset, "expected a " + std::string(kColumnNames[Index(c)]) +
+                             " of 0 or more, found " + f.text);
     return v;
   }
 
   int32_t Count(const Field& f, Column c) const {
     const double v = NonNegative(f, c);
     if (v != std::floor(v) || v > std::numeric_limits<int32_t>::max()) {
-      src.Fail(f.offset, "expected a whole number of issues for " + std::string(kColumnNames[Index(c)]) + ", found " + f.text);
+      src.Fail(f.offset, "expected a whole number of issues for " +
+                             std::string(kColumnNames[Index(c)]) + ", found " + f.text);
     }
     return static_cast<int32_t>(v);
   }
 
   BarRecord ReadBar(const std::vector<Field>& row) {
     if (row.size() != headerFields) {
-      const size_t at = row.size() > headerFields ? row[headerFields].offset : row.back().offset + row.back().text.size();
+      const size_t at = row.size() > headerFields ? row[headerFields].offset
+                                                  : row.back().offset + row.back().text.size();
       src.Fail(at, "expected " + std::to_string(headerFields) + " fields as in the header, found " +
                        std::to_string(row.size()));
     }
     BarRecord bar{};
     const Field& dateCell = *Cell(row, Column::Date);
     Stamp stamp;
-    if (std::string error = ParseStamp(dateCell.text, stamp); !error.empty()) src.Fail(dateCell.offset, error);
+    if (std::string error = ParseStamp(dateCell.text, stamp); !error.empty())
+      src.Fail(dateCell.offset, error);
     if (const Field* timeCell = Cell(row, Column::Time)) {
       if (stamp.time >= 0) {
-        src.Fail(dateCell.offset, "expected a date without a time of day: the time column gives the time");
+        src.Fail(dateCell.offset,
+                 "expected a date without a time of day: the time column gives the time");
       }
       if (std::string error = ParseTimeOfDay(timeCell->text, stamp.time); !error.empty()) {
         src.Fail(timeCell->offset, error);
       }
     }
     if (stamp.time < 0 && IsIntraday(period)) {
-      src.Fail(dateCell.offset, "expected a time of day for intraday bars (a time column or a date with a time)");
+      src.Fail(dateCell.offset,
+               "expected a time of day for intraday bars (a time column or a date with a time)");
     }
     bar.dateTime = stamp.DateTime();
 
@@ -274,7 +292,8 @@ class BarParser {
     bar.volume = f ? NonNegative(*f, Column::Volume) : invalid;
     f = Cell(row, Column::Amount);
     bar.amount = f ? NonNegative(*f, Column::Amount) : invalid;
-    if ((f = Cell(row, Column::OpenInterest))) bar.openInterest = NonNegative(*f, Column::OpenInterest);
+    if ((f = Cell(row, Column::OpenInterest)))
+      bar.openInterest = NonNegative(*f, Column::OpenInterest);
     if ((f = Cell(row, Column::Advancing))) bar.advancing = Count(*f, Column::Advancing);
     if ((f = Cell(row, Column::Declining))) bar.declining = Count(*f, Column::Declining);
     return bar;
@@ -284,20 +303,23 @@ class BarParser {
   void CheckRange(const std::vector<Field>& row, const BarRecord& bar) const {
     const double slack = 1e-9 * std::max({1.0, std::fabs(bar.high), std::fabs(bar.low)});
     if (bar.low > bar.high + slack) {
-      src.Fail(Cell(row, Column::Low)->offset, "expected a low no higher than the high (" +
-                                                   Cell(row, Column::High)->text + ")");
+      src.Fail(Cell(row, Column::Low)->offset,
+               "expected a low no higher than the high (" + Cell(row, Column::High)->text + ")");
     }
     for (Column c : {Column::Open, Column::Close}) {
       const double v = c == Column::Open ? bar.open : bar.close;
       if (v > bar.high + slack || v < bar.low - slack) {
         src.Fail(Cell(row, c)->offset, "expected the " + std::string(kColumnNames[Index(c)]) +
-                                           " within the bar's low and high (" + Cell(row, Column::Low)->text +
-                                           " to " + Cell(row, Column::High)->text + ")");
+                                           " within the bar's low and high (" +
+                                           Cell(row, Column::Low)->text + " to " +
+                                           Cell(row, Column::High)->text + ")");
       }
     }
   }
 
-  int64_t Key(const BarRecord& bar) const { return KeyedByDate(period) ? DateOf(bar.dateTime) : bar.dateTime; }
+  int64_t Key(const BarRecord& bar) const {
+    return KeyedByDate(period) ? DateOf(bar.dateTime) : bar.dateTime;
+  }
 
   void CheckOrder(const std::vector<BarRecord>& bars, const std::vector<size_t>& offsets) {
     const bool withTime = !KeyedByDate(period);
@@ -306,8 +328,9 @@ class BarParser {
     for (size_t i = 1; i < bars.size(); ++i) {
       const int64_t a = Key(bars[i - 1]), b = Key(bars[i]);
       if (a == b) {
-        src.Fail(offsets[i], "expected one bar per " + std::string(withTime ? "date and time" : "date") +
-                                 ": " + FormatDateTime(bars[i].dateTime, withTime) + " is also on line " +
+        src.Fail(offsets[i], "expected one bar per " +
+                                 std::string(withTime ? "date and time" : "date") + ": " +
+                                 FormatDateTime(bars[i].dateTime, withTime) + " is also on line " +
                                  std::to_string(src.LineOf(offsets[i - 1])));
       }
       const int step = b > a ? 1 : -1;
@@ -315,11 +338,12 @@ class BarParser {
         direction = step;
         directionFrom = i - 1;
       } else if (step != direction) {
-        src.Fail(offsets[i], "expected bars in one date order: " + FormatDateTime(bars[i].dateTime, withTime) +
-                                 " follows " + FormatDateTime(bars[i - 1].dateTime, withTime) + " (line " +
-                                 std::to_string(src.LineOf(offsets[i - 1])) + ") in a file that runs " +
-                                 (direction > 0 ? "oldest" : "newest") + " first from line " +
-                                 std::to_string(src.LineOf(offsets[directionFrom])));
+        src.Fail(offsets[i],
+                 "expected bars in one date order: " + FormatDateTime(bars[i].dateTime, withTime) +
+                     " follows " + FormatDateTime(bars[i - 1].dateTime, withTime) + " (line " +
+                     std::to_string(src.LineOf(offsets[i - 1])) + ") in a file that runs " +
+                     (direction > 0 ? "oldest" : "newest") + " first from line " +
+                     std::to_string(src.LineOf(offsets[directionFrom])));
       }
     }
     descending = direction < 0;

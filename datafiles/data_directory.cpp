@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
-#include <set>
 #include <string>
 
 #include "datafiles/market_files.h"
@@ -17,10 +16,10 @@ namespace qorvex::datafiles {
 namespace {
 
 constexpr std::pair<std::string_view, int16_t> kPeriods[] = {
-    {"5min", kPeriod5Min},         {"15min", kPeriod15Min},       {"30min", kPeriod30Min},
-    {"60min", kPeriod60Min},       {"day", kPeriodDay},           {"week", kPeriodWeek},
-    {"month", kPeriodMonth},       {"1min", kPeriod1Min},         {"multimin", kPeriodMultiMinute},
-    {"multiday", kPeriodMultiDay}, {"quarter", kPeriodQuarter},   {"year", kPeriodYear},
+    {"5min", kPeriod5Min},         {"15min", kPeriod15Min},     {"30min", kPeriod30Min},
+    {"60min", kPeriod60Min},       {"day", kPeriodDay},         {"week", kPeriodWeek},
+    {"month", kPeriodMonth},       {"1min", kPeriod1Min},       {"multimin", kPeriodMultiMinute},
+    {"multiday", kPeriodMultiDay}, {"quarter", kPeriodQuarter}, {"year", kPeriodYear},
     {"realtime", kPeriodRealTime}, {"tick", kPeriodTick},
 };
 
@@ -53,8 +52,9 @@ void Store(host::Instrument& entry, const InstrumentFacts& facts) {
   entry.industryIndexBars = std::move(industryBars);
 }
 
-LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts, int16_t period,
-                        std::vector<BarRecord> bars, std::vector<std::string> absent) {
+LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts,
+                        int16_t period, std::vector<BarRecord> bars,
+                        std::vector<std::string> absent) {
   LoadedInstrument out;
   out.market = market;
   out.code = std::move(code);
@@ -73,30 +73,35 @@ struct DirectoryEntry {
 
 // Every instrument file of a directory, by market and code. Files whose names do not start with
 // "<market>." are not instrument files; those that do must be named as the layout says.
-std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(const std::filesystem::path& dir) {
+std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(
+    const std::filesystem::path& dir) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) FailFile(dir.string(), "expected a data directory");
   std::map<std::pair<uint16_t, std::string>, DirectoryEntry> entries;
   // In name order, so a message naming two files names them the same way on every system.
   std::vector<std::filesystem::path> files;
-  for (const auto& item : std::filesystem::directory_iterator(dir)) {
-    if (item.is_regular_file()) files.push_back(item.path());
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (std::error_code fileEc; it->is_regular_file(fileEc)) files.push_back(it->path());
   }
+  if (ec) FailFile(dir.string(), "cannot list the directory: " + ec.message());
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& path : files) {
     const std::string file = path.filename().string();
     const size_t dot = file.find('.');
     if (dot == std::string::npos || dot == 0 ||
-        !std::all_of(file.begin(), file.begin() + dot, [](char c) { return c >= '0' && c <= '9'; })) {
+        !std::all_of(file.begin(), file.begin() + dot,
+                     [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
     // <market>.<code>.json or <market>.<code>.<period>.<csv|tsv>
-    const std::string expected = "expected a file named <market>.<code>.json or <market>.<code>.<period>.csv";
+    const std::string expected =
+        "expected a file named <market>.<code>.json or <market>.<code>.<period>.csv";
     const size_t second = file.find('.', dot + 1);
     if (second == std::string::npos) FailFile(path.string(), expected);
     uint16_t market;
     std::string code;
-    if (!SplitInstrument(std::string_view(file).substr(0, second), market, code)) FailFile(path.string(), expected);
+    if (!SplitInstrument(std::string_view(file).substr(0, second), market, code))
+      FailFile(path.string(), expected);
     const std::string rest = file.substr(second + 1);
     DirectoryEntry& entry = entries[{market, code}];
     if (rest == "json") {
@@ -113,19 +118,20 @@ std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(const s
       FailFile(path.string(), e.what());
     }
     if (auto [it, fresh] = entry.bars.emplace(period, path); !fresh) {
-      FailFile(path.string(), "expected one bars file per period: " + it->second.filename().string() +
-                                         " holds the same bars");
+      FailFile(path.string(), "expected one bars file per period: " +
+                                  it->second.filename().string() + " holds the same bars");
     }
   }
   return entries;
 }
 
-InstrumentFacts ReadMatchingFacts(const std::filesystem::path& file, uint16_t market, const std::string& code) {
+InstrumentFacts ReadMatchingFacts(const std::filesystem::path& file, uint16_t market,
+                                  const std::string& code) {
   InstrumentFacts facts = ReadInstrument(file);
   if (facts.market != market || facts.code != code) {
-    FailFile(file.string(), "expected the facts of market " + std::to_string(market) + " code " + code +
-                                " as the file name says, found market " + std::to_string(facts.market) +
-                                " code " + facts.code);
+    FailFile(file.string(), "expected the facts of market " + std::to_string(market) + " code " +
+                                code + " as the file name says, found market " +
+                                std::to_string(facts.market) + " code " + facts.code);
   }
   return facts;
 }
@@ -145,9 +151,10 @@ int16_t ParsePeriod(std::string_view text) {
     }
   }
   std::string names;
-  for (const auto& [name, code] : kPeriods) names += (names.empty() ? "" : ", ") + std::string(name);
-  throw std::invalid_argument("expected a period (" + names + ", or its code 0-11, 21, 100), found '" +
-                              std::string(text) + "'");
+  for (const auto& [name, code] : kPeriods)
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  throw std::invalid_argument("expected a period (" + names +
+                              ", or its code 0-11, 21, 100), found '" + Shown(text) + "'");
 }
 
 std::string PeriodName(int16_t period) {
@@ -164,7 +171,8 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
                            host::MarketData& model) {
   std::optional<InstrumentFacts> facts;
   if (instrument) facts = ReadInstrument(*instrument);
-  if (period == kPeriodUnset) period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
+  if (period == kPeriodUnset)
+    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
   std::vector<std::string> absent;
   std::vector<BarRecord> barList = ReadBars(bars, period, &absent);
 
@@ -184,11 +192,12 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
   host::Instrument& entry = model.At(market, code);
   if (facts) Store(entry, *facts);
   entry.bars[period] = barList;
-  return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList), std::move(absent));
+  return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList),
+                std::move(absent));
 }
 
-LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code, int16_t period,
-                               host::MarketData& model) {
+LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
+                               int16_t period, host::MarketData& model) {
   const auto entries = ScanDirectory(dir);
   std::pair<uint16_t, std::string> target;
   if (!SplitInstrument(code, target.first, target.second)) {
@@ -198,14 +207,17 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
     }
     if (markets.size() > 1) {
       std::string list;
-      for (uint16_t m : markets) list += (list.empty() ? "" : ", ") + std::to_string(m) + "." + std::string(code);
-      FailFile(dir.string(), "expected one instrument for code " + std::string(code) + ": name one of " + list);
+      for (uint16_t m : markets)
+        list += (list.empty() ? "" : ", ") + std::to_string(m) + "." + std::string(code);
+      FailFile(dir.string(),
+               "expected one instrument for code " + std::string(code) + ": name one of " + list);
     }
     target = {markets.empty() ? 0 : markets[0], std::string(code)};
   }
   const auto found = entries.find(target);
   if (found == entries.end()) {
-    FailFile(dir.string(), "expected files of instrument " + std::to_string(target.first) + "." + target.second +
+    FailFile(dir.string(), "expected files of instrument " + std::to_string(target.first) + "." +
+                               target.second +
                                " (<market>.<code>.json, <market>.<code>.<period>.csv)");
   }
 
@@ -216,13 +228,16 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
   }
   const auto targetFacts = facts.find(target);
   if (period == kPeriodUnset) {
-    period = targetFacts != facts.end() && targetFacts->second.period ? *targetFacts->second.period : int16_t{kPeriodDay};
+    period = targetFacts != facts.end() && targetFacts->second.period ? *targetFacts->second.period
+                                                                      : int16_t{kPeriodDay};
   }
   if (!found->second.bars.count(period)) {
     std::string have;
-    for (const auto& [p, file] : found->second.bars) have += (have.empty() ? "" : ", ") + PeriodName(p);
-    FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " + std::to_string(target.first) + "." +
-                               target.second + (have.empty() ? "; it has no bars" : "; it has " + have));
+    for (const auto& [p, file] : found->second.bars)
+      have += (have.empty() ? "" : ", ") + PeriodName(p);
+    FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " +
+                               std::to_string(target.first) + "." + target.second +
+                               (have.empty() ? "; it has no bars" : "; it has " + have));
   }
 
   std::vector<std::string> absent;
@@ -249,7 +264,8 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
     }
   }
 
-  return Loaded(target.first, target.second, targetFacts != facts.end() ? &targetFacts->second : nullptr, period,
+  return Loaded(target.first, target.second,
+                targetFacts != facts.end() ? &targetFacts->second : nullptr, period,
                 model.At(target.first, target.second).bars[period], std::move(absent));
 }
 

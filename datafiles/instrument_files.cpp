@@ -10,9 +10,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "datafiles/market_files.h"
 #include "datafiles/source_text.h"
@@ -75,8 +74,8 @@ class Document {
 
     Document& doc;
     const std::string& text;
-    size_t read = 0;     // characters the parser has taken
-    size_t lastEnd = 0;  // where the previous token ended
+    size_t read = 0;          // characters the parser has taken
+    size_t lastEnd = 0;       // where the previous token ended
     std::vector<Json*> open;  // containers being filled
     std::vector<std::string> openPaths;
     std::string pendingKey;
@@ -139,7 +138,7 @@ class Document {
       if (open.back()->contains(k)) {
         failed = true;
         errorAt = at;
-        error = "expected each key once in an object: '" + k + "' is given again";
+        error = "expected each key once in an object: '" + Shown(k) + "' is given again";
         return false;
       }
       pendingKey = k;
@@ -153,7 +152,8 @@ class Document {
       const std::string what = e.what();
       const size_t column = what.find("column ");
       const size_t colon = column == std::string::npos ? column : what.find(": ", column);
-      error = "expected valid JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
+      error =
+          "expected valid JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
       return false;
     }
   };
@@ -176,7 +176,7 @@ class Node {
   std::optional<Node> Find(const std::string& key) const {
     const auto it = value.find(key);
     if (it == value.end()) return std::nullopt;
-    return Node(doc, *it, path + kPathSeparator + key, "'" + key + "'");
+    return Node(doc, *it, path + kPathSeparator + key, "'" + Shown(key) + "'");
   }
   Node At(size_t i) const {
     return Node(doc, value[i], path + kPathSeparator + std::to_string(i),
@@ -200,8 +200,9 @@ class Node {
       if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
       std::string list;
       for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-      doc.src.Fail(doc.keyAt.at(path + kPathSeparator + key),
-                   "expected one of the keys " + list + " in " + label + "; found '" + key + "'");
+      doc.src.Fail(
+          doc.keyAt.at(path + kPathSeparator + key),
+          "expected one of the keys " + list + " in " + label + "; found '" + Shown(key) + "'");
     }
   }
 
@@ -219,9 +220,11 @@ class Node {
   int64_t Integer(int64_t lo, int64_t hi) const {
     if (!value.is_number_integer()) Fail("expected a whole number for " + label);
     // Integers past INT64_MAX arrive unsigned and are out of every range asked for here.
-    const bool huge = value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const bool huge =
+        value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
     if (huge || value.get<int64_t>() < lo || value.get<int64_t>() > hi) {
-      Fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " for " + label);
+      Fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+           " for " + label);
     }
     return value.get<int64_t>();
   }
@@ -231,18 +234,22 @@ class Node {
     const std::string& s = value.get_ref<const std::string&>();
     if (s.empty() && !allowEmpty) Fail("expected a non-empty text for " + label);
     if (s.size() > width - 1) {
-      Fail("expected at most " + std::to_string(width - 1) + " bytes of UTF-8 for " + label + ", found " +
-           std::to_string(s.size()));
+      Fail("expected at most " + std::to_string(width - 1) + " bytes of UTF-8 for " + label +
+           ", found " + std::to_string(s.size()));
     }
-    if (s.find('\0') != std::string::npos) Fail("expected a text without NUL characters for " + label);
+    if (s.find('\0') != std::string::npos)
+      Fail("expected a text without NUL characters for " + label);
     return s;
   }
   // A date as in the bar files (a text or the number YYYYMMDD), without a time of day.
   int32_t Date() const {
     std::string text;
-    if (value.is_string()) text = value.get<std::string>();
-    else if (value.is_number_unsigned()) text = std::to_string(value.get<uint64_t>());
-    else Fail("expected a date (YYYY-MM-DD or YYYYMMDD) for " + label);
+    if (value.is_string())
+      text = value.get<std::string>();
+    else if (value.is_number_unsigned())
+      text = std::to_string(value.get<uint64_t>());
+    else
+      Fail("expected a date (YYYY-MM-DD or YYYYMMDD) for " + label);
     Stamp stamp;
     if (std::string error = ParseStamp(text, stamp); !error.empty()) Fail(error + " for " + label);
     if (stamp.time >= 0) Fail("expected a date without a time of day for " + label);
@@ -262,7 +269,8 @@ Node Root(const Document& doc) { return Node(doc, doc.root, "", "the top-level o
 std::string Code(const Node& n) {
   std::string code = n.Text(sizeof(CalcKernel::code), false);
   for (char c : code) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       c == '_' || c == '-';
     if (!plain) n.Fail("expected a code of letters, digits, '_' and '-' for 'code'");
   }
   return code;
@@ -274,17 +282,20 @@ std::array<int16_t, 8> Sessions(const Node& n) {
   std::array<int16_t, 8> minutes{};
   for (size_t i = 0; i < n.Size(); ++i) {
     const Node s = n.At(i);
-    if (!s->is_string()) s.Fail("expected a session as \"hh:mm-hh:mm\" for " + std::string("'sessions'"));
+    if (!s->is_string())
+      s.Fail("expected a session as \"hh:mm-hh:mm\" for " + std::string("'sessions'"));
     const std::string text = s->get<std::string>();
     const size_t dash = text.find('-');
     int32_t from = 0, to = 0;
     if (dash == std::string::npos || !ParseTimeOfDay(text.substr(0, dash), from).empty() ||
-        !ParseTimeOfDay(text.substr(dash + 1), to).empty() || from % 100000 != 0 || to % 100000 != 0) {
-      s.Fail("expected a session as \"hh:mm-hh:mm\", found \"" + text + "\"");
+        !ParseTimeOfDay(text.substr(dash + 1), to).empty() || from % 100000 != 0 ||
+        to % 100000 != 0) {
+      s.Fail("expected a session as \"hh:mm-hh:mm\", found \"" + Shown(text) + "\"");
     }
     minutes[2 * i] = static_cast<int16_t>(from / 10000000 * 60 + from / 100000 % 100);
     minutes[2 * i + 1] = static_cast<int16_t>(to / 10000000 * 60 + to / 100000 % 100);
-    if (minutes[2 * i] == minutes[2 * i + 1]) s.Fail("expected a session that ends after it starts");
+    if (minutes[2 * i] == minutes[2 * i + 1])
+      s.Fail("expected a session that ends after it starts");
   }
   // Sessions not given are empty ones at the close of the last.
   for (size_t k = 2 * n.Size(); k < 8; ++k) minutes[k] = minutes[2 * n.Size() - 1];
@@ -292,10 +303,12 @@ std::array<int16_t, 8> Sessions(const Node& n) {
 }
 
 void ReadInfo(const Node& n, InstrumentInfo& info) {
-  n.RequireKeys({"volumeUnit", "avgMinuteVolume5", "tradableShares", "earningsPerShare", "pbNumerator", "pbDenominator"});
+  n.RequireKeys({"volumeUnit", "avgMinuteVolume5", "tradableShares", "earningsPerShare",
+                 "pbNumerator", "pbDenominator"});
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   if (auto v = n.Find("volumeUnit")) info.volumeUnit = static_cast<int32_t>(v->Integer(1, kMax));
-  if (auto v = n.Find("avgMinuteVolume5")) info.avgMinuteVolume5 = static_cast<int32_t>(v->Integer(0, kMax));
+  if (auto v = n.Find("avgMinuteVolume5"))
+    info.avgMinuteVolume5 = static_cast<int32_t>(v->Integer(0, kMax));
   if (auto v = n.Find("tradableShares")) info.tradableShares = v->NonNegative();
   if (auto v = n.Find("earningsPerShare")) info.earningsPerShare = v->Number();
   if (auto v = n.Find("pbNumerator")) info.pbNumerator = v->Number();
@@ -311,13 +324,15 @@ QuoteSnapshot ReadQuote(const Node& n) {
       {"innerVolume", &QuoteSnapshot::innerVolume}, {"outerVolume", &QuoteSnapshot::outerVolume},
       {"tickChange", &QuoteSnapshot::tickChange},
   };
-  static constexpr std::pair<std::string_view, double (QuoteSnapshot::*)[10]> kLevels[] = {
-      {"bidPrice", &QuoteSnapshot::bidPrice}, {"bidVolume", &QuoteSnapshot::bidVolume},
-      {"askPrice", &QuoteSnapshot::askPrice}, {"askVolume", &QuoteSnapshot::askVolume},
+  static constexpr std::pair<std::string_view, double(QuoteSnapshot::*)[10]> kLevels[] = {
+      {"bidPrice", &QuoteSnapshot::bidPrice},
+      {"bidVolume", &QuoteSnapshot::bidVolume},
+      {"askPrice", &QuoteSnapshot::askPrice},
+      {"askVolume", &QuoteSnapshot::askVolume},
   };
-  n.RequireKeys({"prevClose", "todayOpen", "dayHigh", "dayLow", "lastPrice", "totalVolume", "lastVolume",
-                 "totalAmount", "innerVolume", "outerVolume", "tickChange", "tradeDirection", "tickCount",
-                 "bidPrice", "bidVolume", "askPrice", "askVolume"});
+  n.RequireKeys({"prevClose", "todayOpen", "dayHigh", "dayLow", "lastPrice", "totalVolume",
+                 "lastVolume", "totalAmount", "innerVolume", "outerVolume", "tickChange",
+                 "tradeDirection", "tickCount", "bidPrice", "bidVolume", "askPrice", "askVolume"});
   QuoteSnapshot q;
   std::memset(&q, 0, sizeof q);
   for (const auto& [key, field] : kFields) {
@@ -329,7 +344,8 @@ QuoteSnapshot ReadQuote(const Node& n) {
       for (size_t i = 0; i < v->Size(); ++i) (q.*field)[i] = v->At(i).Number();
     }
   }
-  if (auto v = n.Find("tradeDirection")) q.tradeDirection = static_cast<int32_t>(v->Integer(INT32_MIN, INT32_MAX));
+  if (auto v = n.Find("tradeDirection"))
+    q.tradeDirection = static_cast<int32_t>(v->Integer(INT32_MIN, INT32_MAX));
   if (auto v = n.Find("tickCount")) q.tickCount = v->NonNegative();
   return q;
 }
@@ -366,7 +382,8 @@ std::vector<Record> Values(const std::map<int32_t, Record>& records) {
 std::vector<std::string> BlockNames(const Node& n) {
   n.RequireArray(std::numeric_limits<int32_t>::max());
   std::vector<std::string> names;
-  for (size_t i = 0; i < n.Size(); ++i) names.push_back(n.At(i).Text(sizeof(BlockListEntry::name), false));
+  for (size_t i = 0; i < n.Size(); ++i)
+    names.push_back(n.At(i).Text(sizeof(BlockListEntry::name), false));
   return names;
 }
 
@@ -377,8 +394,8 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
   const Document doc(source);
   const Node root = Root(doc);
   root.RequireKeys({"code", "market", "name", "period", "sessions", "info", "shareCapital", "quote",
-                    "openingValue", "minutesSinceOpen", "priceSpeed", "industry", "region", "concepts",
-                    "userBlocks", "combinationBlocks", "rps", "rpsAverage", "breadth"});
+                    "openingValue", "minutesSinceOpen", "priceSpeed", "industry", "region",
+                    "concepts", "userBlocks", "combinationBlocks", "rps", "rpsAverage", "breadth"});
   InstrumentFacts facts;
   const auto code = root.Find("code");
   const auto market = root.Find("market");
@@ -389,7 +406,8 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
 
   if (auto v = root.Find("name")) facts.name = v->Text(sizeof(InstrumentInfo::instrumentName));
   if (auto v = root.Find("period")) {
-    if (!(*v)->is_number_integer() && !(*v)->is_string()) v->Fail("expected a period name or code for 'period'");
+    if (!(*v)->is_number_integer() && !(*v)->is_string())
+      v->Fail("expected a period name or code for 'period'");
     try {
       facts.period = ParsePeriod((*v)->is_string() ? (*v)->get<std::string>() : (*v)->dump());
     } catch (const std::invalid_argument& e) {
@@ -406,13 +424,15 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
     data.shareCapital = DatedRecords<ShareCapitalRecord>(*v, [](const Node& item, int32_t) {
       item.RequireKeys({"date", "totalShares", "floatShares"});
       const auto total = item.Find("totalShares"), floating = item.Find("floatShares");
-      if (!total || !floating) item.Fail("expected 'totalShares' and 'floatShares' in each share-capital record");
+      if (!total || !floating)
+        item.Fail("expected 'totalShares' and 'floatShares' in each share-capital record");
       return ShareCapitalRecord{total->NonNegative(), floating->NonNegative()};
     });
   }
   if (auto v = root.Find("quote")) data.quote = ReadQuote(*v);
   if (auto v = root.Find("openingValue")) data.openingValue = v->Number();
-  if (auto v = root.Find("minutesSinceOpen")) data.minutesSinceOpen = static_cast<int32_t>(v->Integer(0, 1440));
+  if (auto v = root.Find("minutesSinceOpen"))
+    data.minutesSinceOpen = static_cast<int32_t>(v->Integer(0, 1440));
   if (auto v = root.Find("priceSpeed")) data.priceSpeed = v->Number();
   if (auto v = root.Find("industry")) {
     v->RequireKeys({"name", "indexMarket", "indexCode"});
@@ -422,11 +442,13 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
     int8_t indexMarket = 0;
     std::string indexCode;
     if (auto m = v->Find("indexMarket")) indexMarket = static_cast<int8_t>(m->Integer(0, 127));
-    if (auto c = v->Find("indexCode")) indexCode = c->Text(std::min(sizeof(BlockRecord::blockIndexCode), sizeof(CalcKernel::code)));
+    if (auto c = v->Find("indexCode"))
+      indexCode = c->Text(std::min(sizeof(BlockRecord::blockIndexCode), sizeof(CalcKernel::code)));
     data.industryBlock = host::MakeBlock(n, indexMarket, indexCode);
     if (!indexCode.empty()) facts.industryIndex = {static_cast<uint16_t>(indexMarket), indexCode};
   }
-  if (auto v = root.Find("region")) data.regionBlock = host::MakeBlock(v->Text(sizeof(BlockRecord::name), false));
+  if (auto v = root.Find("region"))
+    data.regionBlock = host::MakeBlock(v->Text(sizeof(BlockRecord::name), false));
   if (auto v = root.Find("concepts")) data.blockLists[110] = BlockNames(*v);
   if (auto v = root.Find("userBlocks")) data.blockLists[111] = BlockNames(*v);
   if (auto v = root.Find("combinationBlocks")) data.blockLists[112] = BlockNames(*v);
@@ -446,15 +468,16 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
     }));
   }
   if (auto v = root.Find("rpsAverage")) {
-    data.rpsAverages = Values(DatedRecords<RpsAverageRecord>(*v, [](const Node& item, int32_t date) {
-      item.RequireKeys({"date", "value"});
-      const auto value = item.Find("value");
-      if (!value) item.Fail("expected a 'value' in each rpsAverage record");
-      RpsAverageRecord r;
-      r.date = date;
-      r.value = value->Number();
-      return r;
-    }));
+    data.rpsAverages =
+        Values(DatedRecords<RpsAverageRecord>(*v, [](const Node& item, int32_t date) {
+          item.RequireKeys({"date", "value"});
+          const auto value = item.Find("value");
+          if (!value) item.Fail("expected a 'value' in each rpsAverage record");
+          RpsAverageRecord r;
+          r.date = date;
+          r.value = value->Number();
+          return r;
+        }));
   }
   if (auto v = root.Find("breadth")) {
     data.breadth = Values(DatedRecords<BreadthRecord>(*v, [](const Node& item, int32_t date) {
@@ -477,7 +500,8 @@ InstrumentFacts ReadInstrument(const std::filesystem::path& file) {
   return ParseInstrument(ReadFileBytes(file), file.string());
 }
 
-std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes, std::string_view name) {
+std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes,
+                                                              std::string_view name) {
   const SourceText source = DecodeText(bytes, name);
   const Document doc(source);
   const Node root = Root(doc);
@@ -486,7 +510,8 @@ std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view b
   for (const auto& [key, value] : root->items()) {
     const Node n = *root.Find(key);
     if (key.empty() || key.size() > 255) n.Fail("expected a block name of 1 to 255 bytes");
-    counts.emplace_back(key, static_cast<int32_t>(n.Integer(0, std::numeric_limits<int32_t>::max())));
+    counts.emplace_back(key,
+                        static_cast<int32_t>(n.Integer(0, std::numeric_limits<int32_t>::max())));
   }
   return counts;
 }

@@ -53,6 +53,9 @@
 //   DIR/<market>.<code>.<period>.csv  its bars of one period (.tsv also read); the period as
 //                                     ParsePeriod names it: day, week, month, 5min, 1min, …
 //   DIR/blocks.json                   optional: { "<block name>": <member count>, … }
+//   Other files are ignored unless their names start with digits and a dot: those must follow
+//   the layout. A bare code must name one instrument of the directory; "<market>.<code>" always
+//   does. Without a period the instrument's facts name it, else day bars are loaded.
 //   LoadDirectory loads the named instrument, and every other instrument of the directory into
 //   the model: its facts and its bars of the same period. An instrument whose industry names an
 //   index present in the directory gets that index's bars as its industry index bars.
@@ -83,8 +86,8 @@ struct LoadedInstrument {
   std::string code;
   std::string name;
   int16_t period = kPeriodDay;
-  std::vector<BarRecord> bars;         // oldest first
-  std::array<int16_t, 8> sessions{};   // sessionMinutes for the kernel
+  std::vector<BarRecord> bars;            // oldest first
+  std::array<int16_t, 8> sessions{};      // sessionMinutes for the kernel
   std::vector<std::string> absentFields;  // "volume", "amount": columns the bars file lacked
 };
 

@@ -3,9 +3,8 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,11 +24,21 @@ size_t FirstInvalidUtf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     size_t length;
     uint32_t min;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { length = 2; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { length = 3; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { length = 4; min = 0x10000; }
-    else return i;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      min = 0x10000;
+    } else
+      return i;
     if (i + length > s.size()) return i;
     uint32_t cp = c & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
@@ -65,7 +74,8 @@ struct LineColumn {
 LineColumn Locate(std::string_view text, size_t offset) {
   offset = std::min(offset, text.size());
   const size_t lineStart = offset == 0 ? 0 : text.rfind('\n', offset - 1) + 1;  // npos + 1 = 0
-  const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+  const size_t line =
+      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
   size_t column = 1;
   for (size_t i = lineStart; i < offset; ++i) {
     if (!IsContinuation(static_cast<unsigned char>(text[i]))) ++column;
@@ -131,10 +141,13 @@ void FailFile(std::string_view name, std::string_view what) {
 
 std::string ReadFileBytes(const std::filesystem::path& file) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) FailFile(file.string(), "expected a readable file");
+  if (!std::filesystem::is_regular_file(file, ec))
+    FailFile(file.string(), "expected a readable file");
   std::ifstream in(file, std::ios::binary);
   if (!in) FailFile(file.string(), "cannot open the file");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, in.gcount());
   if (in.bad()) FailFile(file.string(), "cannot read the file");
   return bytes;
 }
@@ -148,9 +161,7 @@ SourceText DecodeText(std::string_view bytes, std::string_view name) {
   raw.Fail(bad, "expected UTF-8 or GBK text");
 }
 
-int64_t Stamp::DateTime() const {
-  return int64_t{date} * 1000000000LL + (time < 0 ? 0 : time);
-}
+int64_t Stamp::DateTime() const { return int64_t{date} * 1000000000LL + (time < 0 ? 0 : time); }
 
 std::string ParseTimeOfDay(std::string_view s, int32_t& time) {
   s = Trim(s);
@@ -158,21 +169,26 @@ std::string ParseTimeOfDay(std::string_view s, int32_t& time) {
     // hmm, hhmm, hmmss, hhmmss, hhmmssmmm
     switch (s.size()) {
       case 3:
-      case 4: return CheckTime(Digits(s.substr(0, s.size() - 2)), Digits(s.substr(s.size() - 2)), 0, 0, time);
+      case 4:
+        return CheckTime(Digits(s.substr(0, s.size() - 2)), Digits(s.substr(s.size() - 2)), 0, 0,
+                         time);
       case 5:
       case 6: {
         const size_t h = s.size() - 4;
-        return CheckTime(Digits(s.substr(0, h)), Digits(s.substr(h, 2)), Digits(s.substr(h + 2)), 0, time);
+        return CheckTime(Digits(s.substr(0, h)), Digits(s.substr(h, 2)), Digits(s.substr(h + 2)), 0,
+                         time);
       }
       case 9:
         return CheckTime(Digits(s.substr(0, 2)), Digits(s.substr(2, 2)), Digits(s.substr(4, 2)),
                          Digits(s.substr(6)), time);
-      default: return "expected " + std::string(kTimeForms);
+      default:
+        return "expected " + std::string(kTimeForms);
     }
   }
   // h:mm or hh:mm, then :ss, then .m to .mmm
   const size_t colon = s.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 2) return "expected " + std::string(kTimeForms);
+  if (colon == std::string_view::npos || colon == 0 || colon > 2)
+    return "expected " + std::string(kTimeForms);
   const std::string_view hour = s.substr(0, colon);
   std::string_view rest = s.substr(colon + 1);
   if (!AllDigits(hour) || rest.size() < 2 || !AllDigits(rest.substr(0, 2))) {
@@ -182,12 +198,14 @@ std::string ParseTimeOfDay(std::string_view s, int32_t& time) {
   rest.remove_prefix(2);
   int second = 0, ms = 0;
   if (!rest.empty()) {
-    if (rest.size() < 3 || rest[0] != ':' || !AllDigits(rest.substr(1, 2))) return "expected " + std::string(kTimeForms);
+    if (rest.size() < 3 || rest[0] != ':' || !AllDigits(rest.substr(1, 2)))
+      return "expected " + std::string(kTimeForms);
     second = Digits(rest.substr(1, 2));
     rest.remove_prefix(3);
     if (!rest.empty()) {
       const std::string_view frac = rest.substr(1);
-      if (rest[0] != '.' || frac.size() > 3 || !AllDigits(frac)) return "expected " + std::string(kTimeForms);
+      if (rest[0] != '.' || frac.size() > 3 || !AllDigits(frac))
+        return "expected " + std::string(kTimeForms);
       ms = Digits(frac);
       for (size_t k = frac.size(); k < 3; ++k) ms *= 10;
     }
@@ -203,12 +221,13 @@ std::string ParseStamp(std::string_view s, Stamp& stamp) {
     if (s.size() != 8 && s.size() != 12 && s.size() != 14 && s.size() != 17) {
       return "expected " + std::string(kDateForms);
     }
-    std::string error = CheckDate(Digits(s.substr(0, 4)), Digits(s.substr(4, 2)), Digits(s.substr(6, 2)), stamp.date);
+    std::string error = CheckDate(Digits(s.substr(0, 4)), Digits(s.substr(4, 2)),
+                                  Digits(s.substr(6, 2)), stamp.date);
     if (!error.empty() || s.size() == 8) return error;
     const std::string_view t = s.substr(8);
     return CheckTime(Digits(t.substr(0, 2)), Digits(t.substr(2, 2)),
-                     t.size() >= 6 ? Digits(t.substr(4, 2)) : 0, t.size() == 9 ? Digits(t.substr(6)) : 0,
-                     stamp.time);
+                     t.size() >= 6 ? Digits(t.substr(4, 2)) : 0,
+                     t.size() == 9 ? Digits(t.substr(6)) : 0, stamp.time);
   }
   std::string_view date = s, time;
   const size_t split = s.find_first_of(" T");
@@ -219,7 +238,8 @@ std::string ParseStamp(std::string_view s, Stamp& stamp) {
   }
   std::string error;
   if (AllDigits(date) && date.size() == 8) {
-    error = CheckDate(Digits(date.substr(0, 4)), Digits(date.substr(4, 2)), Digits(date.substr(6)), stamp.date);
+    error = CheckDate(Digits(date.substr(0, 4)), Digits(date.substr(4, 2)), Digits(date.substr(6)),
+                      stamp.date);
   } else {
     // YYYY-M-D or YYYY/M/D, one separator throughout
     if (date.size() < 8 || (date[4] != '-' && date[4] != '/') || !AllDigits(date.substr(0, 4))) {
@@ -239,14 +259,38 @@ std::string ParseStamp(std::string_view s, Stamp& stamp) {
   return ParseTimeOfDay(time, stamp.time);
 }
 
+std::string Shown(std::string_view text) {
+  std::string out;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!IsContinuation(c) && ++characters > 40) return out + "...";
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string FormatDateTime(int64_t dateTime, bool withTime) {
   const int64_t date = DateOf(dateTime);
   char buffer[40];
   const int64_t t = TimeOfDay(dateTime);
   if (withTime) {
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(date / 10000),
-                  static_cast<int>(date / 100 % 100), static_cast<int>(date % 100),
-                  static_cast<int>(t / 10000), static_cast<int>(t / 100 % 100), static_cast<int>(t % 100));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
+                  static_cast<int>(date / 10000), static_cast<int>(date / 100 % 100),
+                  static_cast<int>(date % 100), static_cast<int>(t / 10000),
+                  static_cast<int>(t / 100 % 100), static_cast<int>(t % 100));
   } else {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", static_cast<int>(date / 10000),
                   static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));

@@ -30,14 +30,17 @@ SourceText DecodeText(std::string_view bytes, std::string_view name);
 
 // A calendar date and an optional time of day, as read from a date or date-time text.
 struct Stamp {
-  int32_t date = 0;           // YYYYMMDD
-  int32_t time = -1;          // hhmmssmmm digits, -1 when none was given
-  int64_t DateTime() const;   // YYYYMMDDhhmmssmmm (time 0 when none was given)
+  int32_t date = 0;          // YYYYMMDD
+  int32_t time = -1;         // hhmmssmmm digits, -1 when none was given
+  int64_t DateTime() const;  // YYYYMMDDhhmmssmmm (time 0 when none was given)
 };
 
 // Both return an empty text on success, else what was expected.
 std::string ParseStamp(std::string_view text, Stamp& stamp);
 std::string ParseTimeOfDay(std::string_view text, int32_t& time);
+
+// A text from a file as a message shows it: control characters escaped, cut to 40 characters.
+std::string Shown(std::string_view text);
 
 // "YYYY-MM-DD" or "YYYY-MM-DD hh:mm:ss[.mmm]" for messages.
 std::string FormatDateTime(int64_t dateTime, bool withTime);

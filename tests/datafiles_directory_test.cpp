@@ -1,6 +1,7 @@
 // Loading files and data directories into the host's model, the bundled samples, and the library
 // answering from them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,12 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "datafiles/market_files.h"
 #include "tests/support/harness.h"
@@ -40,8 +39,11 @@ class TempDir {
   fs::path path;
 };
 
-constexpr const char* kDay = "date,open,high,low,close,volume,amount\n2024-01-02,1,2,1,1.5,10,15\n2024-01-03,1.5,2,1,2,20,30\n";
-constexpr const char* kMin = "date,time,open,high,low,close,volume,amount\n2024-01-03,09:35,1,1,1,1,1,1\n";
+constexpr const char* kDay =
+    "date,open,high,low,close,volume,amount\n2024-01-02,1,2,1,1.5,10,15\n2024-01-03,1.5,2,1,2,20,"
+    "30\n";
+constexpr const char* kMin =
+    "date,time,open,high,low,close,volume,amount\n2024-01-03,09:35,1,1,1,1,1,1\n";
 
 std::string Error(const std::function<void()>& load) {
   try {
@@ -54,9 +56,10 @@ std::string Error(const std::function<void()>& load) {
 
 TEST(Periods, NamesAndCodes) {
   const std::vector<std::pair<std::string, int16_t>> accepted = {
-      {"day", 4}, {"DAY", 4}, {"week", 5}, {"month", 6}, {"quarter", 10}, {"year", 11}, {"1min", 7},
-      {"5min", 0}, {"15Min", 1}, {"30min", 2}, {"60min", 3}, {"multimin", 8}, {"multiday", 9},
-      {"realtime", 21}, {"tick", 100}, {"0", 0}, {"4", 4}, {"21", 21}, {"100", 100}};
+      {"day", 4},   {"DAY", 4},      {"week", 5},     {"month", 6},     {"quarter", 10},
+      {"year", 11}, {"1min", 7},     {"5min", 0},     {"15Min", 1},     {"30min", 2},
+      {"60min", 3}, {"multimin", 8}, {"multiday", 9}, {"realtime", 21}, {"tick", 100},
+      {"0", 0},     {"4", 4},        {"21", 21},      {"100", 100}};
   for (const auto& [text, code] : accepted) {
     EXPECT_EQ(ParsePeriod(text), code) << text;
     EXPECT_EQ(ParsePeriod(PeriodName(code)), code) << text;
@@ -69,8 +72,10 @@ TEST(Periods, NamesAndCodes) {
 TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   TempDir dir;
   host::MarketData model;
-  // Without facts: "<market>.<code>[.<period>].csv" names both, any other stem is a code on market 0.
-  LoadedInstrument a = LoadFiles(dir.Write("1.600000.day.csv", kDay), std::nullopt, kPeriodUnset, model);
+  // Without facts: "<market>.<code>[.<period>].csv" names both, any other stem is a code on market
+  // 0.
+  LoadedInstrument a =
+      LoadFiles(dir.Write("1.600000.day.csv", kDay), std::nullopt, kPeriodUnset, model);
   EXPECT_EQ(a.market, 1);
   EXPECT_EQ(a.code, "600000");
   EXPECT_EQ(a.period, kPeriodDay);
@@ -84,7 +89,8 @@ TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   EXPECT_EQ(model.Find(0, "prices")->bars.count(kPeriodWeek), 1u);
 
   // With facts: their market, code, name, sessions and period; a period given outright wins.
-  const fs::path facts = dir.Write("f.json", R"({"code": "300750", "market": 0, "name": "示例", "period": "5min",
+  const fs::path facts =
+      dir.Write("f.json", R"({"code": "300750", "market": 0, "name": "示例", "period": "5min",
       "sessions": ["09:30-11:30"], "shareCapital": [{"date": "2024-01-02", "totalShares": 2, "floatShares": 1}]})");
   LoadedInstrument c = LoadFiles(dir.Write("x.csv", kMin), facts, kPeriodUnset, model);
   EXPECT_EQ(c.code, "300750");
@@ -97,9 +103,10 @@ TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   EXPECT_EQ(entry->shareCapital.size(), 1u);
   EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min, model).period, kPeriod1Min);
   // The bars are read for the period the facts give: these daily bars have no time of day.
-  EXPECT_EQ(Error([&] { LoadFiles(dir.path / "prices.csv", facts, kPeriodUnset, model); }),
-            (dir.path / "prices.csv").string() +
-                ":2:1: expected a time of day for intraday bars (a time column or a date with a time)");
+  EXPECT_EQ(
+      Error([&] { LoadFiles(dir.path / "prices.csv", facts, kPeriodUnset, model); }),
+      (dir.path / "prices.csv").string() +
+          ":2:1: expected a time of day for intraday bars (a time column or a date with a time)");
 }
 
 TEST(LoadDirectory, RejectedDirectories) {
@@ -113,27 +120,62 @@ TEST(LoadDirectory, RejectedDirectories) {
   const std::string facts0 = R"({"code": "000001", "market": 0})";
   const std::vector<Case> cases = {
       {"not a directory", {}, "x", kPeriodDay, "/missing: expected a data directory"},
-      {"code on two markets", {{"0.000001.day.csv", kDay}, {"1.000001.day.csv", kDay}}, "000001", kPeriodDay,
-       ": expected one instrument for code 000001: name one of 0.000001, 1.000001"},
-      {"no such instrument", {{"0.000001.day.csv", kDay}}, "1.000001", kPeriodDay,
-       ": expected files of instrument 1.000001 (<market>.<code>.json, <market>.<code>.<period>.csv)"},
-      {"no bars of the period", {{"0.000001.day.csv", kDay}, {"0.000001.json", facts0}}, "000001", kPeriod5Min,
-       ": expected 5min bars of 0.000001; it has day"},
-      {"facts only", {{"0.000001.json", facts0}}, "000001", kPeriodDay, ": expected day bars of 0.000001; it has no bars"},
-      {"facts of another instrument", {{"0.000002.day.csv", kDay}, {"0.000002.json", facts0}}, "000002", kPeriodDay,
-       "/0.000002.json: expected the facts of market 0 code 000002 as the file name says, found market 0 code 000001"},
-      {"unknown period in a file name", {{"0.000001.day.csv", kDay}, {"0.000001.dayy.csv", kDay}}, "000001",
+      {"code on two markets",
+       {{"0.000001.day.csv", kDay}, {"1.000001.day.csv", kDay}},
+       "000001",
        kPeriodDay,
-       "/0.000001.dayy.csv: expected a period (5min, 15min, 30min, 60min, day, week, month, 1min, multimin, "
+       ": expected one instrument for code 000001: name one of 0.000001, 1.000001"},
+      {"no such instrument",
+       {{"0.000001.day.csv", kDay}},
+       "1.000001",
+       kPeriodDay,
+       ": expected files of instrument 1.000001 (<market>.<code>.json, "
+       "<market>.<code>.<period>.csv)"},
+      {"no bars of the period",
+       {{"0.000001.day.csv", kDay}, {"0.000001.json", facts0}},
+       "000001",
+       kPeriod5Min,
+       ": expected 5min bars of 0.000001; it has day"},
+      {"facts only",
+       {{"0.000001.json", facts0}},
+       "000001",
+       kPeriodDay,
+       ": expected day bars of 0.000001; it has no bars"},
+      {"facts of another instrument",
+       {{"0.000002.day.csv", kDay}, {"0.000002.json", facts0}},
+       "000002",
+       kPeriodDay,
+       "/0.000002.json: expected the facts of market 0 code 000002 as the file name says, found "
+       "market 0 code 000001"},
+      {"unknown period in a file name",
+       {{"0.000001.day.csv", kDay}, {"0.000001.dayy.csv", kDay}},
+       "000001",
+       kPeriodDay,
+       "/0.000001.dayy.csv: expected a period (5min, 15min, 30min, 60min, day, week, month, 1min, "
+       "multimin, "
        "multiday, quarter, year, realtime, tick, or its code 0-11, 21, 100), found 'dayy'"},
-      {"a name outside the layout", {{"0.000001.day.csv", kDay}, {"0.000001.day.xlsx", ""}}, "000001", kPeriodDay,
-       "/0.000001.day.xlsx: expected a file named <market>.<code>.json or <market>.<code>.<period>.csv"},
-      {"two files for one period", {{"0.000001.day.csv", kDay}, {"0.000001.day.tsv", kDay}}, "000001", kPeriodDay,
-       "/0.000001.day.tsv: expected one bars file per period: 0.000001.day.csv holds the same bars"},
+      {"a name outside the layout",
+       {{"0.000001.day.csv", kDay}, {"0.000001.day.xlsx", ""}},
+       "000001",
+       kPeriodDay,
+       "/0.000001.day.xlsx: expected a file named <market>.<code>.json or "
+       "<market>.<code>.<period>.csv"},
+      {"two files for one period",
+       {{"0.000001.day.csv", kDay}, {"0.000001.day.tsv", kDay}},
+       "000001",
+       kPeriodDay,
+       "/0.000001.day.tsv: expected one bars file per period: 0.000001.day.csv holds the same "
+       "bars"},
       {"a bad row in another instrument's bars",
-       {{"0.000001.day.csv", kDay}, {"0.399001.day.csv", "date,open,high,low,close\n2024-01-02,1,1,1,\n"}},
-       "000001", kPeriodDay, "/0.399001.day.csv:2:18: expected a number for close, found an empty field"},
-      {"a bad block count", {{"0.000001.day.csv", kDay}, {"blocks.json", R"({"a": 1.5})"}}, "000001", kPeriodDay,
+       {{"0.000001.day.csv", kDay},
+        {"0.399001.day.csv", "date,open,high,low,close\n2024-01-02,1,1,1,\n"}},
+       "000001",
+       kPeriodDay,
+       "/0.399001.day.csv:2:18: expected a number for close, found an empty field"},
+      {"a bad block count",
+       {{"0.000001.day.csv", kDay}, {"blocks.json", R"({"a": 1.5})"}},
+       "000001",
+       kPeriodDay,
        "/blocks.json:1:7: expected a whole number for 'a'"},
   };
   for (const Case& c : cases) {
@@ -142,8 +184,8 @@ TEST(LoadDirectory, RejectedDirectories) {
     for (const auto& [name, text] : c.files) dir.Write(name, text);
     const fs::path where = c.files.empty() ? dir.path / "missing" : dir.path;
     host::MarketData model;
-    const std::string expected =
-        c.files.empty() ? where.string() + ": expected a data directory" : where.string() + c.message;
+    const std::string expected = c.files.empty() ? where.string() + ": expected a data directory"
+                                                 : where.string() + c.message;
     EXPECT_EQ(Error([&] { LoadDirectory(where, c.code, c.period, model); }), expected);
   }
 }
@@ -160,8 +202,13 @@ TEST(Samples, LoadAsADataDirectory) {
     EXPECT_EQ(s.period, period);
     EXPECT_TRUE(s.absentFields.empty());
     EXPECT_EQ(s.bars.size(), period == kPeriodDay ? 969u : 240u);
-    for (const auto& [market, code] : std::vector<std::pair<uint16_t, std::string>>{
-             {0, "399001"}, {0, "399006"}, {1, "000001"}, {1, "601000"}, {0, "000651"}, {1, "880310"}}) {
+    for (const auto& [market, code] :
+         std::vector<std::pair<uint16_t, std::string>>{{0, "399001"},
+                                                       {0, "399006"},
+                                                       {1, "000001"},
+                                                       {1, "601000"},
+                                                       {0, "000651"},
+                                                       {1, "880310"}}) {
       const host::Instrument* i = model.Find(market, code);
       ASSERT_NE(i, nullptr) << code;
       EXPECT_FALSE(i->bars.at(period).empty()) << code;
@@ -172,14 +219,15 @@ TEST(Samples, LoadAsADataDirectory) {
     EXPECT_EQ(stock.shareCapital.size(), 3u);
     EXPECT_STREQ(stock.industryBlock->blockIndexCode, "880310");
     EXPECT_FALSE(stock.rps.empty());
-    EXPECT_GT(model.Find(0, "399001")->bars.at(period).back().advancing, 0);
+    EXPECT_GT(+model.Find(0, "399001")->bars.at(period).back().advancing, 0);
   }
 }
 
 struct CsvBar {
   int64_t date;
   std::string time;
-  double open, high, low, close, volume, amount;
+  double open, high, low, close, volume, amount, advancing;
+  std::string Key() const { return std::to_string(date) + time; }
 };
 
 // The sample CSV read by hand: the plain form the generator writes.
@@ -187,17 +235,24 @@ std::vector<CsvBar> ReadSampleCsv(const std::string& file) {
   std::ifstream in(SampleDirectory() / file);
   std::string line;
   std::getline(in, line);
-  const bool timed = line.find(",time,") != std::string::npos;
+  std::map<std::string, size_t> column;
+  {
+    std::stringstream header(line);
+    for (std::string name; std::getline(header, name, ',');) column.emplace(name, column.size());
+  }
   std::vector<CsvBar> bars;
   while (std::getline(in, line)) {
     std::stringstream row(line);
-    std::string date, time, f[6];
-    std::getline(row, date, ',');
-    if (timed) std::getline(row, time, ',');
-    for (auto& x : f) std::getline(row, x, ',');
+    std::vector<std::string> f;
+    for (std::string x; std::getline(row, x, ',');) f.push_back(x);
+    std::string date = f[column.at("date")];
     date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
-    bars.push_back({std::stoll(date), time, std::stod(f[0]), std::stod(f[1]), std::stod(f[2]), std::stod(f[3]),
-                    std::stod(f[4]), std::stod(f[5])});
+    const auto number = [&](const char* name) {
+      return column.count(name) ? std::stod(f[column.at(name)]) : 0.0;
+    };
+    bars.push_back({std::stoll(date), column.count("time") ? f[column.at("time")] : "",
+                    number("open"), number("high"), number("low"), number("close"),
+                    number("volume"), number("amount"), number("advancing")});
   }
   return bars;
 }
@@ -207,7 +262,7 @@ std::vector<CsvBar> ReadSampleCsv(const std::string& file) {
 TEST(Samples, IntradayBarsMakeUpTheirDaysAndClosesKeepToLimits) {
   const std::vector<std::pair<std::string, double>> instruments = {
       {"0.300750", 0.20}, {"1.601000", 0.10}, {"0.000651", 0.10}, {"1.000001", 0}, {"0.399001", 0},
-      {"0.399006", 0}, {"1.880310", 0}, {"1.880471", 0}, {"1.880387", 0}};
+      {"0.399006", 0},    {"1.880310", 0},    {"1.880471", 0},    {"1.880387", 0}};
   for (const auto& [name, limit] : instruments) {
     SCOPED_TRACE(name);
     const auto days = ReadSampleCsv(name + ".day.csv");
@@ -247,35 +302,79 @@ TEST(Samples, IntradayBarsMakeUpTheirDaysAndClosesKeepToLimits) {
   }
 }
 
-// The library answers from the files: SYS_ER divides each bar's volume by the float shares in
-// force at its date, both read here from the sample files by hand.
+nlohmann::json ReadSampleJson(const std::string& file) {
+  std::ifstream in(SampleDirectory() / file);
+  return nlohmann::json::parse(in);
+}
+
+// The library answers from the files: each figure is checked against the sample files read here
+// by hand, matched by date and time.
 TEST(Samples, TheLibraryAnswersFromTheFiles) {
   using test::Lib;
-  host::MarketData& model = Lib().Data();
-  model.Clear();
-  const LoadedInstrument s = LoadDirectory(SampleDirectory(), DefaultSampleCode(), kPeriodDay, model);
-  host::Kernel k(s.bars);
-  k.SetInstrument(s.market, s.code).SetPeriod(s.period).SetSessions(s.sessions).SetWholeSeries(true);
-
-  std::ifstream factsFile(SampleDirectory() / "0.300750.json");
-  const nlohmann::json facts = nlohmann::json::parse(factsFile);
+  const nlohmann::json facts = ReadSampleJson("0.300750.json");
   std::map<int64_t, double> floats;
   for (const auto& r : facts["shareCapital"]) {
     std::string date = r["date"];
     date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
     floats[std::stoll(date)] = r["floatShares"];
   }
-  const auto csv = ReadSampleCsv("0.300750.day.csv");
-  ASSERT_EQ(csv.size(), static_cast<size_t>(k.BarCount()));
-
-  const auto close = test::CallChecked(Lib().Find("CLOSE"), k, {});
-  const auto turnover = test::CallChecked(Lib().Find("SYS_ER"), k, {});
-  for (size_t i = 0; i < csv.size(); ++i) {
-    EXPECT_EQ(close.out[i], csv[i].close) << csv[i].date;
-    const double floating = std::prev(floats.upper_bound(csv[i].date))->second;
-    EXPECT_DOUBLE_EQ(turnover.out[i], csv[i].volume / floating) << csv[i].date;
+  std::map<int64_t, double> rps1;
+  for (const auto& r : facts["rps"]) {
+    std::string date = r["date"];
+    date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
+    rps1[std::stoll(date)] = r["values"][1];
   }
-  model.Clear();
+
+  for (const int16_t period : {kPeriodDay, kPeriod5Min}) {
+    SCOPED_TRACE(period);
+    const std::string suffix = "." + PeriodName(period) + ".csv";
+    host::MarketData& model = Lib().Data();
+    model.Clear();
+    const LoadedInstrument s = LoadDirectory(SampleDirectory(), DefaultSampleCode(), period, model);
+    host::Kernel k(s.bars);
+    k.SetInstrument(s.market, s.code)
+        .SetPeriod(s.period)
+        .SetSessions(s.sessions)
+        .SetWholeSeries(true);
+
+    const auto own = ReadSampleCsv("0.300750" + suffix);
+    ASSERT_EQ(own.size(), static_cast<size_t>(k.BarCount()));
+    std::map<std::string, double> growthIndex, industry, advancing;
+    for (const CsvBar& b : ReadSampleCsv("0.399006" + suffix)) growthIndex[b.Key()] = b.close;
+    for (const CsvBar& b : ReadSampleCsv("1.880310" + suffix)) industry[b.Key()] = b.close;
+    for (const char* market : {"0.399001", "1.000001"}) {
+      for (const CsvBar& b : ReadSampleCsv(market + suffix)) advancing[b.Key()] += b.advancing;
+    }
+
+    const auto call = [&](const char* name, std::vector<host::Arg> args = {}) {
+      return test::CallChecked(Lib().Find(name), k, args).out;
+    };
+    const auto close = call("CLOSE");
+    const auto turnover = call("SYS_ER");
+    const auto index = call("INDEXC");
+    const auto industryClose = call("HY_INDEXC");
+    const auto last = call("DYNAINFO(7)", {test::Num(7)});
+    const auto breadth = call("DYNAINFO(60)", {test::Num(60)});
+    const auto strength = call("RPS", {test::Num(1)});
+    for (size_t i = 0; i < own.size(); ++i) {
+      SCOPED_TRACE(own[i].Key());
+      EXPECT_EQ(close[i], own[i].close);
+      EXPECT_DOUBLE_EQ(turnover[i],
+                       own[i].volume / std::prev(floats.upper_bound(own[i].date))->second);
+      EXPECT_EQ(index[i], growthIndex.at(own[i].Key()));
+      EXPECT_EQ(industryClose[i], industry.at(own[i].Key()));
+      EXPECT_EQ(last[i], facts["quote"]["lastPrice"].get<double>());
+      EXPECT_EQ(breadth[i], advancing.at(own[i].Key()));
+      // Relative strength goes to the last bar of each listed date only.
+      const bool lastOfDate = i + 1 == own.size() || own[i + 1].date != own[i].date;
+      if (rps1.count(own[i].date) && lastOfDate) {
+        EXPECT_EQ(strength[i], rps1.at(own[i].date));
+      } else {
+        EXPECT_TRUE(test::SeriesMatch({strength[i]}, {test::U}));
+      }
+    }
+    model.Clear();
+  }
 }
 
 }  // namespace
