@@ -114,6 +114,10 @@ TEST(FormulaLanguage, NamesAreCaseInsensitiveAndCallTheLibrary) {
   ASSERT_EQ(text.size(), 1u);
   EXPECT_EQ(text[0].kind, Line::Kind::Text);
   EXPECT_EQ(text[0].text, "abc");
+  // A text result handed on to another row.
+  const auto joined = Lines("STRCAT(STRCAT('a','b'),'c')");
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0].text, "abc");
 }
 
 TEST(FormulaLanguage, ParametersComeFromOutsideOrFromDefaults) {
@@ -167,11 +171,14 @@ TEST(FormulaLanguage, DrawingRowsAreOutputsWithTheirDestinations) {
   EXPECT_EQ(lines[0].function, "DRAWTEXT");
   ASSERT_EQ(lines[0].items.size(), 3u);
   EXPECT_EQ(lines[0].items[0].code, '2');
-  EXPECT_EQ(lines[0].items[0].values.size(), 5u);
+  EXPECT_TRUE(SeriesMatch(lines[0].items[0].values, {1, 1, 1, 1, 1}));
+  EXPECT_TRUE(SeriesMatch(lines[0].items[1].values, {8, 10, 9, 13, 12}));
   EXPECT_EQ(lines[0].items[2].code, '1');
+  EXPECT_EQ(lines[0].items[2].text, "up");
   EXPECT_EQ(lines[0].attributes, std::vector<std::string>{"COLORRED"});
   EXPECT_EQ(lines[1].function, "STICKLINE");
-  EXPECT_EQ(lines[1].items.size(), 5u);
+  ASSERT_EQ(lines[1].items.size(), 5u);
+  EXPECT_TRUE(SeriesMatch(lines[1].items[3].values, {0.8, 0.8, 0.8, 0.8, 0.8}));
 }
 
 TEST(FormulaLanguage, SingleBarModeAgreesWithWholeSeriesWhereTheFunctionsDo) {
