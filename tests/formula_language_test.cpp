@@ -270,6 +270,38 @@ TEST(FormulaLanguage, HostileTextsGetAnErrorNotACrash) {
                                   std::string("\"a\0b\"", 5), std::string("\xff\xfe(C)")}) {
     EXPECT_THROW(Formula::Compile(text, Lib()), FormulaError) << text.substr(0, 40);
   }
+  // Damaged copies of real formulas: each compiles and evaluates, or is refused with a message.
+  const std::string seeds[] = {
+      "DIF:EMA(CLOSE,12)-EMA(CLOSE,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2,COLORSTICK;",
+      "N:=9; RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100; K:SMA(RSV,3,1); D:SMA(K,3,1);",
+      "DRAWTEXT(CROSS(MA(C,5),MA(C,10)),L,'up'),COLORRED; T:STRCAT(STKNAME,'x'); {c} DYNAINFO(7)",
+      "IF(C>O AND NOT V<REF(V,1),1,-1) || FILLRGN(C,O,C>O,RGB(255,0,0)) // end",
+  };
+  const char pieces[] = "()(),,;;:='\"{}+-*/<>=!&|ANOTCRH0123456789.e\xe4\xbd\xa0 \n";
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  int compiled = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string text = seeds[round % std::size(seeds)];
+    for (int edits = 1 + static_cast<int>(next() % 4); edits > 0; --edits) {
+      const size_t at = next() % (text.size() + 1);
+      switch (next() % 3) {
+        case 0: text.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+        case 1: if (at < text.size()) text.erase(at, 1 + next() % 3); break;
+        default: if (at < text.size()) text[at] = pieces[next() % (sizeof pieces - 1)]; break;
+      }
+    }
+    try {
+      Formula f = Formula::Compile(text, Lib());
+      f.Evaluate(Five(), round % 2 == 0 ? Mode::WholeSeries : Mode::SingleBar);
+      ++compiled;
+    } catch (const FormulaError& e) {
+      EXPECT_FALSE(e.Render(text).empty());
+    } catch (const std::invalid_argument&) {
+    }
+  }
+  EXPECT_GT(compiled, 0);  // the damage leaves some formulas whole
+
   // Empty formulas and empty statements compile to nothing.
   EXPECT_TRUE(Lines("").empty());
   EXPECT_TRUE(Lines(" ;; { } ").empty());
