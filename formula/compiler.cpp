@@ -24,6 +24,7 @@ struct Value {
   int slot = -1;
   bool constant = false;  // a number known at compile time; its slot is made when needed
   double number = 0;
+  int step = -1;          // a drawing: the step that calls it
 };
 
 const char* KindName(ValueKind kind) {
@@ -85,12 +86,13 @@ class Compiler {
  public:
   Compiler(std::string_view source, const host::Library& library, const Parameters& given)
       : source(source) {
+    std::set<std::string> seen;
     for (const host::Row& row : library.Rows()) {
       const std::string key = Upper(row.name);
       rows[key].push_back(&row);
       const size_t paren = key.find('(');
       if (paren != std::string::npos) numbered[key.substr(0, paren)].push_back(&row);
-      if (std::find(names.begin(), names.end(), row.name) == names.end()) names.push_back(row.name);
+      if (seen.insert(row.name).second) names.push_back(row.name);
     }
     for (const auto& [name, value] : given) parameters[Upper(name)] = {name, value};
   }
@@ -136,7 +138,7 @@ class Compiler {
     out.kind = v.kind;
     for (const Attribute& a : st.attributes) out.attributes.push_back(a.name);
     if (v.kind == ValueKind::Drawing) {
-      const Step& step = program->steps[static_cast<size_t>(v.slot)];  // a drawing's slot is its step
+      const Step& step = program->steps[static_cast<size_t>(v.step)];
       out.function = step.row.name;
       out.destinations = step.destinations;
       for (size_t i = 0; i < step.destinations.size(); ++i) out.codes.push_back(ArgCode(step.row, i));
@@ -316,7 +318,7 @@ class Compiler {
     if (kind == ValueKind::Drawing) {
       for (size_t i = 0; i < args.size(); ++i) step.destinations.push_back(NewSlot());
       program->steps.push_back(std::move(step));
-      return Value{ValueKind::Drawing, static_cast<int>(program->steps.size() - 1), false, 0};
+      return Value{ValueKind::Drawing, -1, false, 0, static_cast<int>(program->steps.size() - 1)};
     }
     step.out = NewSlot();
     const int out = step.out;
