@@ -16,7 +16,7 @@ struct EvalOptions {
   std::optional<std::string> formula, file;
   std::vector<std::string> set;
   std::optional<size_t> last;
-  Format format = Format::Table;
+  std::string formatName = "table";
   bool singleBar = false;
 };
 
@@ -67,7 +67,9 @@ int Run(const EvalOptions& o, const Global& global) {
   const auto lines = compiled->Evaluate(
       instrument, o.singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
   if (lines.empty()) throw std::runtime_error("the formula has no output line");
-  PrintLines(loaded, lines, o.format, o.last);
+  const std::string format = formula::Upper(o.formatName);
+  PrintLines(loaded, lines, format == "CSV" ? Format::Csv : format == "JSON" ? Format::Json : Format::Table,
+             o.last);
   return 0;
 }
 
@@ -82,10 +84,8 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   file->excludes(formula);
   command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")->delimiter(',');
   command.add_option("--last", o->last, "print only the newest N bars");
-  command.add_option("--format", o->format, "table, csv or json")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, Format>{{"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json}},
-          CLI::ignore_case));
+  command.add_option("--format", o->formatName, "table (the default), csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--single-bar", o->singleBar,
                    "evaluate bar by bar through the library's single-bar mode, as on each new tick");
   command.callback([o, file] {
