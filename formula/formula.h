@@ -36,12 +36,13 @@
 // from a routine). Every operator gives InvalidValue on a bar where an operand is invalid, and
 // arithmetic gives InvalidValue where its result is not finite (a division by zero, an
 // overflow); so AND and OR do not short-circuit past an invalid bar. Comparisons are exact.
-// Operations on numbers only are folded at compile time; texts and drawings have no operators.
+// Operators on numbers written in the formula, parameters included, are folded at compile time;
+// texts and drawings have no operators.
 //
 // Evaluation calls each row's routine with the argument arrays its signature lists: series and
 // numbers as arrays of one value per bar (a number repeated), texts in 256-byte buffers. Every
-// call writes into an area pre-filled with InvalidValue, so bars a routine leaves untouched read
-// as invalid. Whole-series mode calls every routine once. Single-bar mode walks the bars oldest
+// call writes into an area pre-filled with InvalidValue (a text area with zero bytes), so bars a
+// routine leaves untouched read as invalid. Whole-series mode calls every routine once. Single-bar mode walks the bars oldest
 // first and calls every routine once per bar at that bar, as a terminal does on each new tick:
 // the kernel then holds the bars up to that one (barCount is the bar's index + 1), so functions
 // that look ahead (ZIG, REF with a negative offset) give what a live chart showed at the time.
