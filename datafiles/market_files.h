@@ -44,9 +44,11 @@
 //     "rps": [ { "date": …, "values": [up to 20 numbers] } ],
 //     "rpsAverage": [ { "date": …, "value": number } ],
 //     "breadth": [ { "date": …, "counts": [up to 16 integers] } ] }
-//   Dates are as in the bars, without a time. Share capital applies from its date on. Table
-//   columns not given are InvalidValue (breadth counts 0). Texts must fit their host records
-//   (name 31 bytes, block names 43, list entries 87, index code 50).
+//   Dates are as in the bars, without a time. Share capital applies from its date on. Quote and
+//   info fields not given are 0 (the lot 100); table columns not given are InvalidValue (breadth
+//   counts 0). Volumes are in the bars' unit (shares in the samples). Texts must fit their records
+//   (name 31 bytes, block names 43, list entries 87, industry index code 31, as it becomes
+//   a kernel code).
 //
 // Data directory
 //   DIR/<market>.<code>.json          facts of one instrument (market and code must match)

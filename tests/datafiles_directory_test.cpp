@@ -307,8 +307,8 @@ nlohmann::json ReadSampleJson(const std::string& file) {
   return nlohmann::json::parse(in);
 }
 
-// The library answers from the files: each figure is checked against the sample files read here
-// by hand, matched by date and time.
+// The library answers from the files: each figure and text is checked against the sample files
+// read here by hand, matched by date and time.
 TEST(Samples, TheLibraryAnswersFromTheFiles) {
   using test::Lib;
   const nlohmann::json facts = ReadSampleJson("0.300750.json");
@@ -356,6 +356,19 @@ TEST(Samples, TheLibraryAnswersFromTheFiles) {
     const auto last = call("DYNAINFO(7)", {test::Num(7)});
     const auto breadth = call("DYNAINFO(60)", {test::Num(60)});
     const auto strength = call("RPS", {test::Num(1)});
+    const auto text = [&](const char* name) {
+      return test::CallChecked(Lib().Find(name), k, {}).text;
+    };
+    EXPECT_EQ(text("STKNAME"), facts["name"].get<std::string>());
+    EXPECT_EQ(text("HYBLOCK"), facts["industry"]["name"].get<std::string>());
+    EXPECT_EQ(text("DYBLOCK"), facts["region"].get<std::string>());
+    std::string concepts;
+    for (const auto& c : facts["concepts"])
+      concepts += (concepts.empty() ? "" : " ") + c.get<std::string>();
+    EXPECT_EQ(text("GNBLOCK"), concepts);
+    const std::string block = facts["industry"]["name"];
+    EXPECT_EQ(call("BLOCKSETNUM", {host::Arg::Text(block)}).back(),
+              ReadSampleJson("blocks.json")[block].get<double>());
     for (size_t i = 0; i < own.size(); ++i) {
       SCOPED_TRACE(own[i].Key());
       EXPECT_EQ(close[i], own[i].close);
