@@ -234,9 +234,11 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
   };
 
   auto call = [&](const Step& step, CallSite& site) {
-    const auto start = std::chrono::steady_clock::now();
-    host::Invoke(step.row, kernel.get(), site.out, site.args);
-    if (stats != nullptr) {
+    if (stats == nullptr) {
+      host::Invoke(step.row, kernel.get(), site.out, site.args);
+    } else {
+      const auto start = std::chrono::steady_clock::now();
+      host::Invoke(step.row, kernel.get(), site.out, site.args);
       stats->inRoutines += std::chrono::steady_clock::now() - start;
       ++stats->routineCalls;
     }
