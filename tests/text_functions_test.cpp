@@ -125,11 +125,13 @@ TEST_F(Text, NumbersInFixedNotation) {
   });
 }
 
-TEST_F(Text, DecimalCountIsReadAtTheCurrentBar) {
+// NUMTOSTR and CON2STR read their decimal count at the current bar, VAR2STR at the first.
+TEST_F(Text, DecimalCountIsReadAtItsOwnBar) {
   host::Kernel k;
   MakeKernel(k, 3, Mode::Whole, 1);
   EXPECT_EQ(CallChecked(Lib().Find("NUMTOSTR"), k, {Num(2.5), S({0, 3, 0})}).text, "2.500");
   EXPECT_EQ(CallChecked(Lib().Find("CON2STR"), k, {S({1, 1, 9}), S({0, 1, 0})}).text, "9.0");
+  EXPECT_EQ(CallChecked(Lib().Find("VAR2STR"), k, {S({1, 1, 9}), S({1, 3, 5})}).text, "9.0");
   k.SetCurrentIndex(3);  // no such bar: no count to read
   EXPECT_EQ(CallChecked(Lib().Find("CON2STR"), k, {S({1, 1, 9}), S({0, 1, 0})}).text, kUnwritten);
 }
