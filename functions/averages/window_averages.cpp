@@ -167,9 +167,8 @@ void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
   if (c >= 1) {
     const int64_t first = f + c - 1;
     if (first >= n) return;
-    // Scaling by 1/c rounds within an ulp of the division, at a fraction of its cost.
-    const double scale = 1 / static_cast<double>(c);
-    from = SlidingWindowSums(x, first, n, c, [out, scale](int64_t i, double s) { out[i] = s * scale; });
+    const double divisor = static_cast<double>(c);
+    from = SlidingWindowSums(x, first, n, c, [out, divisor](int64_t i, double s) { out[i] = s / divisor; });
     if (from == n) return;
   }
   MaCareful(out, x, n, f, c, from);
@@ -276,10 +275,10 @@ struct WeightedWindow {
   double weighted, plain;
 };
 
-// While the series stays finite the two sums slide in lanes and the mean is one scaling of S;
+// While the series stays finite the two sums slide in lanes;
 // returns the bar where a value that is not finite stopped them, or n.
 int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c) {
-  const double weight = static_cast<double>(c), scale = 2 / weight / (weight + 1);
+  const double weight = static_cast<double>(c);
   return RunInLanes(
       first, n, LaneLength(c), FiniteSpans{x, first - c + 1},
       [&](int64_t i) {
@@ -288,13 +287,13 @@ int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c)
           w.plain += x[j];
           w.weighted += static_cast<double>(j - (i - c)) * x[j];
         }
-        out[i] = w.weighted * scale;
+        out[i] = WeightedMean(w.weighted, c);
         return w;
       },
       [&](WeightedWindow& w, int64_t i) {
         w.weighted += weight * x[i] - w.plain;
         w.plain += x[i] - x[i - c];
-        out[i] = w.weighted * scale;
+        out[i] = WeightedMean(w.weighted, c);
       });
 }
 
