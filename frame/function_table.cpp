@@ -525,13 +525,12 @@ const FunctionDef kFunctionTable[] = {
         "用法:\r\n"
         "COUNT(X,N)\r\n"
         "例如:COUNT(CLOSE>OPEN,20)表示20周期内收阳的次数"),  // 94
-    Row(0, kReference, "DMA", "22", R(DMA), "动态移动平均",
-        "求X的动态移动平均,A为平滑因子,通常在0到1之间,可以随K线变化。"
-        "算法:Y=A*X+(1-A)*Y',Y'为上一周期的Y值,第一个有效值处Y=X;"
-        "A大于等于1或为无效值时Y=X。\r\n"
+    Row(0, kReference, "DMA", "22", R(DMA_NOFACTOR), "动态移动平均",
+        "只给出X而没有平滑因子A时,动态移动平均无从计算,不输出任何值。"
+        "求动态移动平均请写出平滑因子:DMA(X,A)。\r\n"
         "用法:\r\n"
-        "DMA(X,A)\r\n"
-        "例如:DMA(CLOSE,0.2)表示平滑因子为0.2的动态均线"),  // 95
+        "DMA(X)\r\n"
+        "例如:DMA(CLOSE)不输出;DMA(CLOSE,0.2)表示平滑因子为0.2的动态均线"),  // 95
     Row(0, kReference, "HHV", "220", R(Hhv), "最高值",
         "求最近N个周期(含当前)内X的最高值;N小于1时从X的第一个有效值起计算,"
         "不足N根时取已有K线中的最高值。与Hhv相同。\r\n"
@@ -551,12 +550,12 @@ const FunctionDef kFunctionTable[] = {
         "用法:\r\n"
         "LLV(X,N)\r\n"
         "例如:LLV(LOW,30)表示30周期内的最低价"),  // 98
-    Row(0, kReference, "LLVBARS", "22", R(LLVBARS), "最低值到当前的周期数",
-        "求最近N个周期(含当前)内X的最低值到当前的周期数,最低值所在的K线为0。"
-        "N为0时从X的第一个有效值起计算,不足N根时在已有K线中寻找。\r\n"
+    Row(0, kReference, "LLVBARS", "22", R(LLVBARS_ALL), "最低值到当前的周期数",
+        "求X从第一个有效值起到当前的最低值到当前的周期数,最低值所在的K线为0;"
+        "有多个相同的最低值时取最早的一个。与LLVBARS(X,0)相同。\r\n"
         "用法:\r\n"
-        "LLVBARS(X,N)\r\n"
-        "例如:LLVBARS(LOW,20)表示20周期内最低价到当前的周期数"),  // 99
+        "LLVBARS(X)\r\n"
+        "例如:LLVBARS(LOW)表示历史最低价到当前的周期数"),  // 99
     Row(0, kReference, "REF", "220", R(REF), "向前引用",
         "引用A周期前的X值。A按就近取整,A为0或负数时取当前值(不引用未来数据);"
         "历史数据不足A周期的K线不输出。A可以随K线变化。\r\n"
@@ -614,12 +613,12 @@ const FunctionDef kFunctionTable[] = {
         "用法:\r\n"
         "BARSPOSONEDAY(A)\r\n"
         "例如:BARSPOSONEDAY(0)=1表示当天的第一根K线"),  // 108
-    Row(0, kReference, "SUMBARS", "22", R(SUMBARS), "累加到指定值的周期数",
-        "将X从当前K线开始向前逐根累加,求累加和达到或超过A时所用的周期数(含当前K线);"
-        "累加到数据开头仍未达到,或途中遇到无效值时不输出。\r\n"
+    Row(0, kReference, "SUMBARS", "22", R(SUMBARS_NOTARGET), "累加到指定值的周期数",
+        "只给出X而没有指定值A时,没有可以达到的累加和,不输出任何值。"
+        "求累加到指定值的周期数请写出A:SUMBARS(X,A)。\r\n"
         "用法:\r\n"
-        "SUMBARS(X,A)\r\n"
-        "例如:SUMBARS(VOL,100000)表示成交量累计达到100000所需的周期数"),  // 109
+        "SUMBARS(X)\r\n"
+        "例如:SUMBARS(VOL)不输出;SUMBARS(VOL,100000)表示成交量累计达到100000所需的周期数"),  // 109
     Row(0, kReference, "MEMA", "220", R(MEMA), "平滑移动平均",
         "求X的N周期平滑移动平均:先以前N个有效值的简单平均为起点,之后Y=(X+(N-1)*Y')/N,"
         "Y'为上一周期的Y值。N截尾取整;起点之前不输出,K线数不足N+1根时不输出。\r\n"

@@ -73,6 +73,7 @@ int EMA(CalcKernel*, double*, const double*, const double*);
 int MEMA(CalcKernel*, double*, const double*, const double*);
 int EXPMEMA(CalcKernel*, double*, const double*, const double*);
 int DMA(CalcKernel*, double*, const double*, const double*);
+int DMA_NOFACTOR(CalcKernel*, double*, const double*);
 
 // References, sums and counts
 int BACKSET(CalcKernel*, double*, const double*, const double*);
@@ -80,6 +81,7 @@ int Count(CalcKernel*, double*, const double*, const double*);
 int REF(CalcKernel*, double*, const double*, const double*);
 int SUM(CalcKernel*, double*, const double*, const double*);
 int SUMBARS(CalcKernel*, double*, const double*, const double*);
+int SUMBARS_NOTARGET(CalcKernel*, double*, const double*);
 int REFDATE(CalcKernel*, double*, const double*, const double*);
 
 // Window extremes
@@ -87,6 +89,7 @@ int Hhv(CalcKernel*, double*, const double*, const double*);
 int HHVBARS(CalcKernel*, double*, const double*, const double*);
 int LLV(CalcKernel*, double*, const double*, const double*);
 int LLVBARS(CalcKernel*, double*, const double*, const double*);
+int LLVBARS_ALL(CalcKernel*, double*, const double*);
 int TOPRANGE(CalcKernel*, double*, const double*);
 int LOWRANGE(CalcKernel*, double*, const double*);
 int FINDHIGH(CalcKernel*, double*, const double*, const double*, const double*, const double*);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "frame/numeric.h"
 
@@ -11,20 +13,43 @@ namespace qorvex::host {
 
 std::vector<double> Constant(double value, size_t n) { return std::vector<double>(n, value); }
 
+namespace {
+
+// One void* parameter per argument index.
+template <size_t>
+using Pointer = void*;
+
+template <size_t... I>
+int CallTyped(AnyRoutine routine, CalcKernel* kernel, void* out, const std::vector<void*>& a,
+              std::index_sequence<I...>) {
+  using Typed = int (*)(CalcKernel*, void*, Pointer<I>...);
+  return reinterpret_cast<Typed>(routine)(kernel, out, a[I]...);
+}
+
+}  // namespace
+
 int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& a) {
-  using P = void*;
   if (row.ArgumentArrayShape()) {
-    auto routine = reinterpret_cast<int (*)(CalcKernel*, P, P)>(row.routine);
+    auto routine = reinterpret_cast<int (*)(CalcKernel*, void*, void*)>(row.routine);
     return routine(kernel, out, a.empty() ? nullptr : a[0]);
   }
-  // Every positional routine is called with six argument slots; those the row does not list are
-  // null, so a routine shared with a longer row can tell an argument that was not passed.
-  constexpr size_t kSlots = 6;
-  if (a.size() > kSlots) throw std::logic_error("no positional row takes more than six arguments");
-  P slot[kSlots] = {};
-  std::copy(a.begin(), a.end(), slot);
-  auto routine = reinterpret_cast<int (*)(CalcKernel*, P, P, P, P, P, P, P)>(row.routine);
-  return routine(kernel, out, slot[0], slot[1], slot[2], slot[3], slot[4], slot[5]);
+  // Exactly the row's own arguments, through a pointer typed with their count: a routine that
+  // read one more would read whatever the caller left in that place.
+  if (a.size() != row.ArgumentCount()) {
+    throw std::logic_error("row " + row.name + " " + row.signature + " takes " +
+                           std::to_string(row.ArgumentCount()) + " arguments, given " +
+                           std::to_string(a.size()));
+  }
+  switch (a.size()) {
+    case 0: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<0>{});
+    case 1: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<1>{});
+    case 2: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<2>{});
+    case 3: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<3>{});
+    case 4: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<4>{});
+    case 5: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<5>{});
+    case 6: return CallTyped(row.routine, kernel, out, a, std::make_index_sequence<6>{});
+  }
+  throw std::logic_error("no positional row takes more than six arguments");
 }
 
 namespace {
@@ -100,8 +125,9 @@ CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args, do
       outs.push_back(i < args.size() && args[i].kind != Arg::Kind::Omitted ? dest.back()->data()
                                                                            : nullptr);
     }
+    outs.push_back(nullptr);  // the destination list ends with a null entry
     const std::vector<void*> ins = pointers;
-    Invoke(row, kernel.get(), outs.empty() ? nullptr : outs.data(),
+    Invoke(row, kernel.get(), outs.data(),
            {ins.empty() ? nullptr : const_cast<void**>(ins.data())});
     for (auto& d : dest) {
       result.guardsIntact = result.guardsIntact && d->GuardsIntact();

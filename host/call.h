@@ -38,12 +38,14 @@ struct CallResult {
 
 inline constexpr size_t kTextSize = 256;
 
-// Calls the routine with raw pointers in the shape its signature gives. Positional routines
-// always receive six argument slots, null beyond the row's own arguments, as the terminal does
-// for rows that share a routine with a longer signature (LLVBARS, DMA and SUMBARS).
+// Calls the routine with raw pointers in the shape its signature gives, as a terminal does: a
+// positional routine receives exactly the row's arguments (throws when `args` holds another
+// count); an argument-array routine receives outs and args[0], the array of inputs.
 int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& args);
 
-// Builds every argument from the row's signature, calls, and checks the boundary.
+// Builds every argument from the row's signature, calls, and checks the boundary. An
+// argument-array row gets one destination per item, null where the argument was omitted, and a
+// null entry after the last, as the terminal ends its destination list.
 CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args,
                 double fill = kUntouched);
 

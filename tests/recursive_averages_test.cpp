@@ -119,7 +119,7 @@ TEST(DynamicAverage, Cases) {
       {"DMA", {S(X), Num(0.5)}, B, 0, {1, U, U, U}},
       {"DMA", {S(X), S({0.5, N, 0.5, 0.5})}, B, 1, {U, 2, U, U}},
       {"DMA", {S(X), Num(2)}, B, 3, {U, U, U, 4}},
-  });
+  }, [](const char* name) -> const host::Row& { return Lib().Find(name, "220"); });
 }
 
 // Single-bar calls read out[t-1] as the host kept it.
@@ -129,7 +129,7 @@ TEST(RecursiveAverages, SingleBarReadsTheKeptOutput) {
   EXPECT_TRUE(SeriesMatch(SingleOn(Lib().Find("SMA"), {x, Const(3, n), Const(1, n)}, kept, 2),
                           {U, 5, 13.0 / 3}));
   EXPECT_TRUE(SeriesMatch(SingleOn(Lib().Find("EMA"), {x, Const(3, n)}, kept, 2), {U, 5, 4}));
-  EXPECT_TRUE(SeriesMatch(SingleOn(Lib().Find("DMA"), {x, Const(0.5, n)}, kept, 2), {U, 5, 4}));
+  EXPECT_TRUE(SeriesMatch(SingleOn(Lib().Find("DMA", "220"), {x, Const(0.5, n)}, kept, 2), {U, 5, 4}));
   // A previous output of NaN restarts EMA from X.
   EXPECT_TRUE(SeriesMatch(SingleOn(Lib().Find("EMA"), {x, Const(3, n)}, {U, N, U}, 2), {U, N, 3}));
 }
@@ -148,8 +148,8 @@ TEST(RecursiveAverages, BarByBarMatchesWholeSeries) {
   EXPECT_TRUE(SeriesMatch(BarByBar(Lib().Find("EXPMA"), {x, Const(12, n)}, Const(U, n)),
                           Whole(Lib().Find("EXPMA"), {S(x), Num(12)}, n)));
   const Series factor = {0.2, 0.3, 1, 0.5, N, 0.1, 0.9, 2, 0.4, 0.4};
-  EXPECT_TRUE(SeriesMatch(BarByBar(Lib().Find("DMA"), {x, factor}, Const(U, n)),
-                          Whole(Lib().Find("DMA"), {S(x), S(factor)}, n)));
+  EXPECT_TRUE(SeriesMatch(BarByBar(Lib().Find("DMA", "220"), {x, factor}, Const(U, n)),
+                          Whole(Lib().Find("DMA", "220"), {S(x), S(factor)}, n)));
   // With a leading gap the whole series leaves it untouched, bar by bar writes NaN there.
   const Series gap = {N, N, 3, 4, 5};
   Series expected = Whole(Lib().Find("EMA"), {S(gap), Num(3)}, 5);
@@ -157,8 +157,13 @@ TEST(RecursiveAverages, BarByBarMatchesWholeSeries) {
   EXPECT_TRUE(SeriesMatch(BarByBar(Lib().Find("EMA"), {gap, Const(3, 5)}, Const(U, 5)), expected));
 }
 
-// Both DMA rows lead to this routine; a host that passes no second array gets nothing written.
+// Without a factor nothing is written: on the one-argument row, and when a host passes a null
+// factor to the two-argument row.
 TEST(DynamicAverage, MissingFactorWritesNothing) {
+  RunCases({
+      {"DMA", {S(X)}, W, 0, {U, U, U, U}},
+      {"DMA", {S({N, 2, 3, 4})}, B, 2, {U, U, U, U}},
+  }, [](const char* name) -> const host::Row& { return Lib().Find(name, "22"); });
   Series x = {1, 2, 3}, out(3, U);
   host::Kernel k;
   MakeKernel(k, 3, W);

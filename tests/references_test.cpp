@@ -83,7 +83,7 @@ TEST(BarsToReach, Cases) {
       {"SUMBARS", {S({1, Inf, 2}), S({0, Inf, Inf})}, W, 0, {1, 1, 2}},
       {"SUMBARS", {S({1, -Inf, 2, 5}), Num(6)}, W, 0, {U, U, U, 2}},
       {"SUMBARS", {S({1, -Inf, N, 2}), S({0, -Inf, -Inf, -Inf})}, W, 0, {1, 1, U, 1}},
-  });
+  }, [](const char* name) -> const host::Row& { return Lib().Find(name, "222"); });
 }
 
 TEST(BackSet, Cases) {
@@ -462,8 +462,13 @@ TEST(References, BarByBarMatchesWholeSeries) {
   }
 }
 
-// A host that passes no second array to the shared SUMBARS routine gets nothing written.
+// Without a total nothing is written: on the one-argument row, and when a host passes a null
+// total to the two-argument row.
 TEST(BarsToReach, MissingTargetWritesNothing) {
+  RunCases({
+      {"SUMBARS", {S(X)}, W, 0, {U, U, U, U}},
+      {"SUMBARS", {S({N, 2, 3, 4})}, B, 2, {U, U, U, U}},
+  }, [](const char* name) -> const host::Row& { return Lib().Find(name, "22"); });
   Series x = {1, 2, 3}, out(3, U);
   host::Kernel k;
   MakeKernel(k, 3, W);

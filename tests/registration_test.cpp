@@ -17,10 +17,12 @@ namespace {
 
 // The row list: each run of rows with one category, then each row's name and signature; "(= X)"
 // names the earlier row whose routine the row shares. Every DYNAINFO(n) row shares one routine.
+// The short rows DMA, LLVBARS and SUMBARS (95, 99, 109) have routines of their own: a routine
+// shared with the longer row would read an argument the terminal never passes.
 constexpr const char* kRowList = R"(Rows 0–37, "行情函数": `OPEN` 2; `O` 2 (= `OPEN`); `VOL` 2; `V` 2 (= `VOL`); `AMO` 2; `Amount` 2 (= `AMO`); `VOLINSTK` 2; `HIGH` 2; `H` 2 (= `HIGH`); `HN` 22; `LN` 22; `CONST` 22; `CLOSE` 2; `C` 2 (= `CLOSE`); `DCLOSE` 2; `DOPEN` 2; `DHIGH` 2; `DLOW` 2; `DVOL` 2; `LOW` 2; `L` 2 (= `LOW`); `QHJSJ` 2; `HKSHORTVOL` 2; `ASKPRICE` 20; `ASKVOL` 20; `BIDPRICE` 20; `BIDVOL` 20; `BUYVOL` 20; `ISDOWN` 2; `ISEQUAL` 2; `ISUP` 2; `VOLUNIT` 2; `ADVANCE` 2; `DECLINE` 2; `SYS_ER` 2; `ZST_PRICE` 2 (= `CLOSE`); `ZST_VOLUME` 2 (= `VOL`); `ZSTJJ` 2.
 Rows 38–62, "几何函数": `ISNULL` 22; `SMA` 2200; `MA` 220; `XMA` 220; `WMA` 220; `EXPMA` 220; `EMA` 220; `MEMA` 220; `EXPMEMA` 220; `DMA` 220; `BACKSET` 220; `TOTALBARSCOUNT` 22; `BARSCOUNT` 22; `BARSLAST` 22; `BARSSINCE` 22; `BARSSINCEN` 220; `Count` 220; `Hhv` 220; `HHVBARS` 220; `LLV` 220; `LLVBARS` 220; `REF` 220; `SUM` 220; `SUMBARS` 222; `DJRJ` 22020.
 Rows 63–82, "内嵌函数": `SQRT` 22; `EXP` 22; `LOG` 22; `LN` 22; `LOG10` 22 (= `LOG`); `ABS` 22; `ACOS` 22; `ASIN` 22; `ATAN` 22; `COS` 22; `COSH` 22; `SIN` 22; `SINH` 22; `TAN` 22; `TANH` 22; `POW` 222; `FMOD` 222; `MOD` 222 (= `FMOD`); `MAX` 222; `MIN` 222.
-Rows 83–131, "引用函数": `DRAWNULL` 2; `NODISPLAY` 2 (= `DRAWNULL`); `NODRAW` 2 (= `DRAWNULL`); `BACKSET` 220 (= row 48); `BARSCOUNT` 22 (= row 50); `DATACOUNT` 0; `ISLASTBAR` 2; `BARPOS` 2; `BARSLAST` 22 (= row 51); `BARSSINCE` 22 (= row 52); `BARSLASTCOUNT` 22; `COUNT` 220 (= `Count`); `DMA` 22 (= row 47); `HHV` 220 (= `Hhv`); `HHVBARS` 220 (= row 56); `LLV` 220 (= row 57); `LLVBARS` 22 (= row 58); `REF` 220 (= row 59); `REFDATE` 220; `SUM` 220 (= row 60); `FILTER` 220; `FILTERX` 220; `TFILTER` 2220; `CURRBARSCOUNT` 2; `BARSCOUNTONEDAY` 220; `BARSPOSONEDAY` 20; `SUMBARS` 22 (= row 61); `MEMA` 220 (= row 45); `EXPMA` 220 (= row 43); `EXPMEMA` 220 (= row 46); `RANGE` 2222; `VOLUNIT` 2 (= row 31); `DATE` 2; `PERIOD` 0; `CURTDDATE` 2; `TIME` 2; `CURRENTTIME` 2 (= `TIME`); `YEAR` 2; `MONTH` 2; `WEEKDAY` 2; `DAY` 2; `HOUR` 2; `MINUTE` 2; `TOPRANGE` 20; `LOWRANGE` 20; `FINDHIGH` 20000; `FINDHIGHBARS` 20000; `FINDLOW` 20000; `FINDLOWBARS` 20000.
+Rows 83–131, "引用函数": `DRAWNULL` 2; `NODISPLAY` 2 (= `DRAWNULL`); `NODRAW` 2 (= `DRAWNULL`); `BACKSET` 220 (= row 48); `BARSCOUNT` 22 (= row 50); `DATACOUNT` 0; `ISLASTBAR` 2; `BARPOS` 2; `BARSLAST` 22 (= row 51); `BARSSINCE` 22 (= row 52); `BARSLASTCOUNT` 22; `COUNT` 220 (= `Count`); `DMA` 22; `HHV` 220 (= `Hhv`); `HHVBARS` 220 (= row 56); `LLV` 220 (= row 57); `LLVBARS` 22; `REF` 220 (= row 59); `REFDATE` 220; `SUM` 220 (= row 60); `FILTER` 220; `FILTERX` 220; `TFILTER` 2220; `CURRBARSCOUNT` 2; `BARSCOUNTONEDAY` 220; `BARSPOSONEDAY` 20; `SUMBARS` 22; `MEMA` 220 (= row 45); `EXPMA` 220 (= row 43); `EXPMEMA` 220 (= row 46); `RANGE` 2222; `VOLUNIT` 2 (= row 31); `DATE` 2; `PERIOD` 0; `CURTDDATE` 2; `TIME` 2; `CURRENTTIME` 2 (= `TIME`); `YEAR` 2; `MONTH` 2; `WEEKDAY` 2; `DAY` 2; `HOUR` 2; `MINUTE` 2; `TOPRANGE` 20; `LOWRANGE` 20; `FINDHIGH` 20000; `FINDHIGHBARS` 20000; `FINDLOW` 20000; `FINDLOWBARS` 20000.
 Rows 132–143, "时间函数": `TIME2` 2; `WEEKOFYEAR` 2; `DAYSTOTODAY` 2; `TOTALFZNUM` 2; `DATETODAY` 20; `DAYTODATE` 20; `TIMETOSEC` 20; `SECTOTIME` 20; `MACHINEDATE` 2 (= `DATE`); `MACHINETIME` 2; `MACHINEWEEK` 2; `DATEDIFFDAY` 20.
 Rows 144–150, "引用函数": `FROMOPEN` 2; `DATATYPE` 0; `STKTYPE` 0; `REVERSE` 22; `MINDIFF` 2; `ZTPRICE` 220; `DTPRICE` 220.
 Rows 151–172, "板块字符函数": `CODE` 1; `STKNAME` 1; `HYBLOCK` 1; `DYBLOCK` 1; `GNBLOCK` 1; `ZDBLOCK` 1; `ZHBLOCK` 1; `GNBLOCKNUM` 2; `ZDBLOCKNUM` 2; `ZHBLOCKNUM` 2; `HYZSCODE` 2; `NAMELIKE` 21; `CODELIKE` 21; `HYSYL` 2; `HYSJL` 2; `NAMEINCLUDE` 21; `VAR2STR` 122; `STR2CON` 21; `STRSPACE` 11; `VARCAT` 111; `STRCMP` 211; `FINDSTR` 211.
@@ -136,7 +138,13 @@ TEST(Registration, RowsShareRoutinesExactlyAsListed) {
       EXPECT_EQ(routine, rows[e.sharesWith].routine) << "row " << e.index << " " << e.name;
     }
   }
-  EXPECT_EQ(distinct.size(), 264u);
+  EXPECT_EQ(distinct.size(), 267u);
+  // A terminal passes exactly the row's arguments, so rows sharing a routine must agree on them.
+  for (const auto& e : expected) {
+    if (e.sharesWith < 0) continue;
+    EXPECT_EQ(rows[e.index].ArgumentCount(), rows[e.sharesWith].ArgumentCount())
+        << "row " << e.index << " " << e.name << " and row " << e.sharesWith;
+  }
   // Every row that shares nothing has a routine of its own.
   std::map<AnyRoutine, int> owners;
   for (const auto& e : expected) {

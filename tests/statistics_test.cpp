@@ -354,8 +354,7 @@ std::vector<double> PlainAveDev(const std::vector<double>& x, const std::vector<
   while (f < n && !std::isfinite(x[f])) ++f;
   for (int64_t i = f; i < n; ++i) {
     if (std::isnan(len[i]) || len[i] < 1) continue;
-    const int64_t m = RoundToInt(len[i]);
-    if (m < 1) continue;
+    const int64_t m = RoundToInt(len[i]);  // 0 or negative: an empty window, 0 / m
     const int64_t lo = std::max<int64_t>(0, i - m + 1);
     double sum = 0;
     for (int64_t j = lo; j <= i; ++j) sum += x[j];
@@ -423,6 +422,35 @@ TEST(Covariance, Cases) {
       {"RELATE", {S(x), S(y), Num(3)}, W, 0, {N, N, 1, 1}},
       {"RELATE", {S(x), S({8, 6, 4, 2}), Num(3)}, S1, 3, {U, U, U, -1}},
   });
+}
+
+// An N of 1 or more whose rounding is 0 (+infinity, 2^32) or wraps negative (3e9) is an empty
+// window in both modes: no squared deviations, so 0 through the variance family, and 0 / n for
+// the mean deviation and covariance (NaN for n = 0, zero for a negative n).
+TEST(Statistics, PeriodsThatRoundToNoBarsAgreeInBothModes) {
+  const std::vector<double> x{1, 2, 3, 4}, y{2, 4, 6, 8};
+  const struct {
+    const char* name;
+    double roundsToZero, wraps;
+  } empty[] = {{"DEVSQ", 0, 0},     {"VAR", 0, 0},   {"VARP", 0, 0},  {"STD", 0, 0},
+               {"STDP", 0, 0},      {"AVEDEV", N, 0}, {"COVAR", N, 0}, {"RELATE", N, N}};
+  std::vector<Case> cases;
+  for (const auto& e : empty) {
+    const bool pair = std::string(e.name) == "COVAR" || std::string(e.name) == "RELATE";
+    for (const double period : {Inf, 0x1p32, 3e9}) {
+      const double v = period == 3e9 ? e.wraps : e.roundsToZero;
+      std::vector<Arg> args = pair ? std::vector<Arg>{S(x), S(y), Num(period)}
+                                   : std::vector<Arg>{S(x), Num(period)};
+      cases.push_back({e.name, args, W, 0, {v, v, v, v}});
+      cases.push_back({e.name, args, S1, 2, {U, U, v, U}});
+    }
+  }
+  // Among ordinary lengths the empty windows are written and the others go on as before.
+  const std::vector<Arg> mixed{S({1, 2, 3, 4, 5}), S({2, Inf, 2, 0x1p32, 3e9})};
+  cases.push_back({"DEVSQ", mixed, W, 0, {U, 0, 0.5, 0, 0}});
+  cases.push_back({"DEVSQ", mixed, S1, 1, {U, 0, U, U, U}});
+  cases.push_back({"AVEDEV", mixed, W, 0, {0.25, N, 0.5, N, 0}});
+  RunCases(cases);
 }
 
 TEST(Covariance, IdentitiesOnRandomData) {

@@ -43,6 +43,16 @@ TEST(MovingAverage, Cases) {
       {"MA", {S(X), Num(0.5)}, B, 3, {U, U, U, U, U, U}},
       {"MA", {S(X), Num(3)}, B, 6, {U, U, U, U, U, U}},
       {"MA", {S(X), Num(3)}, B, -1, {U, U, U, U, U, U}},
+      // An N of 1 or more that rounds to 0 (2^32) or wraps negative (3e9) averages no bars,
+      // 0 / c, in both modes; +infinity is not a valid N in either.
+      {"MA", {S(X), Num(0x1p32)}, W, 0, {N, N, N, N, N, N}},
+      {"MA", {S(X), Num(0x1p32)}, B, 2, {U, U, N, U, U, U}},
+      {"MA", {S(X), Num(3e9)}, W, 0, {0, 0, 0, 0, 0, 0}},
+      {"MA", {S(X), Num(3e9)}, B, 2, {U, U, 0, U, U, U}},
+      {"MA", {S(X), Num(Inf)}, W, 0, {U, U, U, U, U, U}},
+      {"MA", {S(X), Num(Inf)}, B, 2, {U, U, U, U, U, U}},
+      {"MA", {S(X), S({2, 2, 0x1p32, 3e9, 2, 2})}, W, 0, {U, 1.5, N, 0, 4.5, 5.5}},
+      {"MA", {S(X), S({2, 2, 0x1p32, 3e9, 2, 2})}, B, 3, {U, U, U, 0, U, U}},
   });
 }
 
@@ -226,8 +236,8 @@ Windows MaVaryingOracle(const Series& x, const Series& p) {
       continue;
     }
     if (!std::isfinite(p[i]) || p[i] < 1) continue;
-    const int64_t c = RoundToInt(p[i]);
-    if (c < 1 || lastInvalid + c > i) continue;
+    const int64_t c = RoundToInt(p[i]);  // 0 or negative: no bars, 0 / c
+    if (lastInvalid + c > i) continue;
     double s = 0, m = 0;
     for (int64_t j = i - c + 1; j <= i; ++j) s += x[j], m += std::fabs(x[j]);
     w.out[i] = s / double(c);
