@@ -445,10 +445,24 @@ void Pack(Program& p) {
   }
   for (size_t s = 0; s < p.steps.size(); ++s) {
     const Step& step = p.steps[s];
-    // Results take their areas before the arguments free theirs: an output never aliases an input.
+    // An operator works bar by bar, so it may write over an operand read for the last time: one
+    // area fewer to stream through the cache. The right operand was computed later, so is warmer.
+    if (step.op != Step::Op::Call) {
+      for (auto in = step.inputs.rbegin(); in != step.inputs.rend(); ++in) {
+        const auto i = static_cast<size_t>(*in);
+        if (lastRead[i] != static_cast<int>(s) || pinned[i] || broadcast[i] || p.wholeArea[i] < 0) continue;
+        p.wholeArea[static_cast<size_t>(step.out)] = p.wholeArea[i];
+        pinned[i] = 1;  // its area now belongs to the result
+        break;
+      }
+    }
+    // A routine's results take their areas before the arguments free theirs: a routine's output
+    // never aliases its input.
     std::vector<int> written = step.destinations;
     if (step.out >= 0) written.push_back(step.out);
-    for (int w : written) take(w);
+    for (int w : written) {
+      if (p.wholeArea[static_cast<size_t>(w)] < 0) take(w);
+    }
     for (int in : step.inputs) {
       if (lastRead[static_cast<size_t>(in)] == static_cast<int>(s)) release(in);
     }
