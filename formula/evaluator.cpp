@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "formula/program.h"
 #include "host/call.h"
@@ -106,8 +107,12 @@ double* AllocateArea(size_t doubles) {
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* p = bytes < kHugePage ? std::malloc(bytes) : std::aligned_alloc(kHugePage, rounded);
   if (p == nullptr) throw std::bad_alloc();
-  // A hint: without huge pages the area works the same.
-  if (bytes >= kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
+  // Hints, both: without huge pages the area works the same, and faulting every page in at once
+  // is cheaper than one fault at a time as the area is first filled.
+  if (bytes >= kHugePage) {
+    madvise(p, rounded, MADV_HUGEPAGE);
+    madvise(p, rounded, MADV_POPULATE_WRITE);
+  }
   return static_cast<double*>(p);
 }
 
@@ -115,14 +120,51 @@ double* AllocateArea(size_t doubles) {
 
 void Instrument::FreeArea::operator()(double* p) const { std::free(p); }
 
-const double* Instrument::Broadcast(double value, size_t width) {
-  auto& [area, size] = broadcasts[std::bit_cast<uint64_t>(value)];
-  if (size < width) {
-    area.reset(AllocateArea(width));
-    std::fill_n(area.get(), width, value);
-    size = width;
+struct Instrument::SharedArea {
+  std::unique_ptr<double[], FreeArea> values;
+  size_t width = 0;
+};
+
+namespace {
+
+// The process's broadcasts by the value's bits. An instrument holds the ones it uses; the rest
+// are kept while they take less than kKeptBroadcastBytes in all.
+constexpr size_t kKeptBroadcastBytes = size_t{256} << 20;
+std::mutex broadcastMutex;
+std::map<uint64_t, std::shared_ptr<const Instrument::SharedArea>> sharedBroadcasts;
+
+void DropUnusedBroadcasts() {
+  size_t bytes = 0;
+  for (const auto& [bits, area] : sharedBroadcasts) bytes += area->width * sizeof(double);
+  for (auto it = sharedBroadcasts.begin(); bytes > kKeptBroadcastBytes && it != sharedBroadcasts.end();) {
+    if (it->second.use_count() == 1) {
+      bytes -= it->second->width * sizeof(double);
+      it = sharedBroadcasts.erase(it);
+    } else {
+      ++it;
+    }
   }
-  return area.get();
+}
+
+}  // namespace
+
+const double* Instrument::Broadcast(double value, size_t width) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  auto& mine = broadcasts[bits];
+  if (mine == nullptr || mine->width < width) {
+    const std::lock_guard lock(broadcastMutex);
+    auto& shared = sharedBroadcasts[bits];
+    if (shared == nullptr || shared->width < width) {
+      auto area = std::make_shared<SharedArea>();
+      area->values.reset(AllocateArea(width));
+      std::fill_n(area->values.get(), width, value);
+      area->width = width;
+      shared = std::move(area);
+    }
+    mine = shared;
+    DropUnusedBroadcasts();
+  }
+  return mine->values.get();
 }
 
 const std::vector<double*>& Instrument::WorkAreas(size_t count, size_t width) {

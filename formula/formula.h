@@ -108,9 +108,12 @@ class Instrument {
   // doubles, contents undefined. Kept between evaluations, so running formula after formula
   // does not fault fresh pages in for every output area.
   const std::vector<double*>& WorkAreas(size_t count, size_t width);
-  // A number broadcast to `width` elements, made once per instrument: routines never write their
-  // arguments, so every call site passing the number shares it.
+  // A number broadcast to at least `width` elements. Routines never write their arguments, so
+  // every call site passing the number shares one array, on this instrument and on every other
+  // one of the process: opening instrument after instrument does not make them again.
   const double* Broadcast(double value, size_t width);
+
+  struct SharedArea;  // a broadcast, shared between instruments
 
  private:
   host::Library& library;
@@ -123,7 +126,7 @@ class Instrument {
   std::vector<std::unique_ptr<double[], FreeArea>> workAreas;
   std::vector<double*> workAreaPointers;
   size_t workAreaWidth = 0;
-  std::map<uint64_t, std::pair<std::unique_ptr<double[], FreeArea>, size_t>> broadcasts;  // by bits
+  std::map<uint64_t, std::shared_ptr<const SharedArea>> broadcasts;  // by the value's bits
 };
 
 // Where an evaluation spent its time: inside library routines, against the whole.
