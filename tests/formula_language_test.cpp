@@ -164,6 +164,36 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
                                             std::log(14)}));
 }
 
+// Operators write over operands read for the last time, and number arrays are shared by every
+// instrument: a longer instrument after a shorter one must get them at its own length.
+TEST(FormulaLanguage, WorkAreasAndNumberArraysServeInstrumentsOfAnyLength) {
+  std::vector<BarRecord> bars;
+  for (int i = 0; i < 300; ++i) {
+    const double c = 20 + std::sin(i * 0.1) * 5 + i * 0.01;
+    bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, c - 0.5, c + 1 + (i % 3), c - 1, c, 100));
+  }
+  formula::Instrument longer(Lib(), bars, 1, "600000", kPeriodDay, {570, 690, 780, 900, 0, 0, 0, 0});
+  const char* text = "X:MA(C,3)-C/2+(H-L)*(C-O); Y:X*X-MA(C,3)";
+  Formula f = Formula::Compile(text, Lib());
+  f.Evaluate(Five());
+  const auto lines = f.Evaluate(longer);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].values.size(), bars.size());
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const auto& b = bars[i];
+    if (i < 2) {
+      EXPECT_TRUE(std::isnan(lines[0].values[i])) << i;
+      continue;
+    }
+    const double ma = (bars[i].close + bars[i - 1].close + bars[i - 2].close) / 3;
+    const double x = ma - b.close / 2 + (b.high - b.low) * (b.close - b.open);
+    EXPECT_NEAR(lines[0].values[i], x, 1e-9 * std::fabs(x)) << i;
+    EXPECT_NEAR(lines[1].values[i], x * x - ma, 1e-9 * (x * x)) << i;
+  }
+  EXPECT_TRUE(SeriesMatch(f.Evaluate(Five())[0].values,
+                          Values("MA(C,3)-C/2+(H-L)*(C-O)")));
+}
+
 TEST(FormulaLanguage, DrawingRowsAreOutputsWithTheirDestinations) {
   const auto lines = Lines("UP:DRAWTEXT(C>O, L, 'up'), COLORRED; STICKLINE(C>O, O, C, 0.8, 0)");
   ASSERT_EQ(lines.size(), 2u);
