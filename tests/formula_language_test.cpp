@@ -173,7 +173,7 @@ TEST(FormulaLanguage, WorkAreasAndNumberArraysServeInstrumentsOfAnyLength) {
     bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, c - 0.5, c + 1 + (i % 3), c - 1, c, 100));
   }
   formula::Instrument longer(Lib(), bars, 1, "600000", kPeriodDay, {570, 690, 780, 900, 0, 0, 0, 0});
-  const char* text = "X:MA(C,3)-C/2+(H-L)*(C-O); Y:X*X-MA(C,3)";
+  const char* text = "D:=C-O; X:MA(C,3)-C/2+(H-L)*D+D; Y:X*X-MA(C,3)";
   Formula f = Formula::Compile(text, Lib());
   f.Evaluate(Five());
   const auto lines = f.Evaluate(longer);
@@ -186,12 +186,13 @@ TEST(FormulaLanguage, WorkAreasAndNumberArraysServeInstrumentsOfAnyLength) {
       continue;
     }
     const double ma = (bars[i].close + bars[i - 1].close + bars[i - 2].close) / 3;
-    const double x = ma - b.close / 2 + (b.high - b.low) * (b.close - b.open);
+    const double d = b.close - b.open;
+    const double x = ma - b.close / 2 + (b.high - b.low) * d + d;
     EXPECT_NEAR(lines[0].values[i], x, 1e-9 * std::fabs(x)) << i;
     EXPECT_NEAR(lines[1].values[i], x * x - ma, 1e-9 * (x * x)) << i;
   }
   EXPECT_TRUE(SeriesMatch(f.Evaluate(Five())[0].values,
-                          Values("MA(C,3)-C/2+(H-L)*(C-O)")));
+                          Values("MA(C,3)-C/2+(H-L)*(C-O)+C-O")));
 }
 
 TEST(FormulaLanguage, DrawingRowsAreOutputsWithTheirDestinations) {
