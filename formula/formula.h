@@ -24,6 +24,12 @@
 // row, `BUYVOL(1)` the order-book row and `BUYVOL` the quote row, and `LN(X)` the natural
 // logarithm (the bars-since-lowest `LN` ties with it and was registered first).
 //
+// Row numbers. `NAME#N`, written without spaces, calls row N of the table (the number `qorvex
+// functions` lists), which must be a row named NAME; its arguments are checked against that row
+// alone. So every row is reached, also where rows of one name take the same arguments:
+// `LN#10(C)` is the bars-since-lowest row, `LN#66(C)` the natural logarithm, `VOLUNIT#31` and
+// `VOLUNIT#114` the two lot-size rows. Rows registered as `NAME(k)` are told apart by k instead.
+//
 // Parameters. A bare name that is not defined and names no registered row taking no arguments
 // takes its value from the parameters given to Compile (`--set N=9`). A variable defined as a plain number (`N:=9;`) is
 // a parameter with that default: a given value replaces it. Giving a parameter the formula does

@@ -139,7 +139,7 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
     return Lib().Find(name, signature).index;
   };
   struct Row {
-    const char* formula;
+    std::string formula;
     int row;
   };
   const Row rows[] = {
@@ -154,6 +154,12 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
       {"LN(C)", Lib().FindIn("LN", "内嵌函数").index},
       {"DYNAINFO(7)", Lib().Find("DYNAINFO(7)").index},
       {"Count(C>0,2)", Lib().Find("COUNT").index},
+      // NAME#N reaches row N, also where rows of one name take the same arguments.
+      {"LN#10(C)", Lib().FindIn("LN", "行情函数").index},
+      {"ln#66(c)", Lib().FindIn("LN", "内嵌函数").index},
+      {"COUNT#54(C>0,2)", Lib().FindIn("Count", "几何函数").index},
+      {"VOLUNIT#31", Lib().FindIn("VOLUNIT", "行情函数").index},
+      {"MA#" + std::to_string(Lib().Find("MA").index) + "(C,5)", Lib().Find("MA").index},
   };
   for (const Row& row : rows) {
     const Formula f = Formula::Compile(row.formula, Lib());
@@ -281,6 +287,11 @@ TEST(FormulaLanguage, EveryErrorNamesItsPositionWithACaret) {
       {"DYNAINFO(C)", "1:1: DYNAINFO takes one number written in the formula, as in DYNAINFO(3)\n"
                       "  DYNAINFO(C)\n  ^~~~~~~~~~~"},
       {"K:=1; K(2)", "1:7: K is a variable, not a function\n  K:=1; K(2)\n        ^"},
+      {"1+LN#11(C)", "1:3: row 11 is not one of the LN rows: LN#10, LN#66\n  1+LN#11(C)\n    ^~~~~"},
+      {"LN#66", "1:1: wrong number of arguments: LN#66 takes 1, given 0 (LN(series))\n  LN#66\n  ^~~~~"},
+      {"MAA#3(C)", "1:1: unknown function MAA; nearest registered names: MA, MAX, SMA\n  MAA#3(C)\n  ^~~~~"},
+      {"DYNAINFO#3", "1:1: the DYNAINFO rows are reached by their number, as in DYNAINFO(3)\n"
+                     "  DYNAINFO#3\n  ^~~~~~~~~~"},
   };
   for (const Row& row : rows) {
     try {

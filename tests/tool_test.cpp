@@ -211,6 +211,8 @@ TEST(Tool, FunctionsListsRowsAndShowsOneNamesSignaturesAndHelp) {
   const Outcome ln = Tool({"functions", "LN"});
   EXPECT_NE(ln.out.find("行情函数"), std::string::npos);
   EXPECT_NE(ln.out.find("内嵌函数"), std::string::npos);
+  EXPECT_NE(ln.out.find("[row 10, 行情函数, signature 22, LN#10 in a formula]"), std::string::npos) << ln.out;
+  EXPECT_EQ(ma.out.find(" in a formula]"), std::string::npos);  // a name of one row needs no number
   const Outcome drawing = Tool({"functions", "--category", "画图函数"});
   ASSERT_EQ(drawing.status, 0) << drawing.err;
   EXPECT_NE(drawing.out.find("\n31 rows\n"), std::string::npos) << drawing.out;
