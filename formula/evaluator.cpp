@@ -209,12 +209,16 @@ struct CallSite {
   void* out = nullptr;
 };
 
+// Bars between two progress reports in single-bar mode.
+constexpr size_t kProgressBars = 1024;
+
 // The argument-array routines index ins and outs up to their own code count (at most 50).
 constexpr size_t kArrayItems = 50;
 
 }  // namespace
 
-std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* stats) {
+std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* stats,
+                                    const Progress& progress) {
   Program& p = *program;
   host::Kernel& kernel = instrument.Kernel();
   const size_t n = instrument.BarCount();
@@ -308,6 +312,7 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
     for (size_t s = 0; s < p.steps.size(); ++s) {
       prefill(p.steps[s]);
       run(p.steps[s], sites[s], 0, n);
+      if (progress) progress(s + 1, p.steps.size());
     }
   } else {
     kernel.SetWholeSeries(false);
@@ -316,6 +321,7 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
       // On the tick of bar t the newest bar is t: later bars do not exist yet.
       kernel.SetBarCount(static_cast<int32_t>(t + 1)).SetCurrentIndex(static_cast<int32_t>(t));
       for (size_t s = 0; s < p.steps.size(); ++s) run(p.steps[s], sites[s], t, t + 1);
+      if (progress && ((t + 1) % kProgressBars == 0 || t + 1 == n)) progress(t + 1, n);
     }
     kernel.SetBarCount(static_cast<int32_t>(n)).SetWholeSeries(true).SetCurrentIndex(0);
   }

@@ -60,6 +60,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -155,10 +156,14 @@ class Formula {
   Formula& operator=(Formula&&) noexcept;
   ~Formula();
 
+  // Told how far an evaluation has come: bars done of the bars in single-bar mode, steps done of
+  // the steps in whole-series mode. Called every few thousand bars or after each step.
+  using Progress = std::function<void(size_t done, size_t total)>;
+
   // The output lines in formula order. Evaluates in the instrument's work areas, so one
   // instrument is evaluated by one thread at a time.
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
-                             Stats* stats = nullptr);
+                             Stats* stats = nullptr, const Progress& progress = {});
 
   // The table index of every row the formula calls, in evaluation order.
   std::vector<int> CalledRows() const;

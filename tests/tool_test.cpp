@@ -76,6 +76,34 @@ Outcome Tool(const std::vector<std::string>& args) {
   return run;
 }
 
+// Runs the tool with stderr on a pseudo-terminal; returns what it wrote there.
+std::string ToolStderrOnTerminal(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  const std::string slave = ptsname(master);
+  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (auto& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  pid_t pid = 0;
+  std::string shown;
+  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(master);
+  return shown;
+}
+
 std::vector<std::string> Split(const std::string& text, char by) {
   std::vector<std::string> parts;
   std::string part;
@@ -200,6 +228,22 @@ TEST(Tool, EvalReadsTheUsersBarsFileAndPrintsEachFormat) {
   EXPECT_EQ(rows[0], "date             A  LONGER_NAME");
   EXPECT_EQ(rows[1], "2024-03-04       -            -");
   EXPECT_EQ(rows[5], "2024-03-08  13.333            -");
+}
+
+// Progress goes to a terminal's stderr only, and --quiet silences it. The hidden
+// --progress-after 0 shows it from the first report, as a run longer than a second would.
+TEST(Tool, ProgressShowsOnATerminalOnly) {
+  const std::vector<std::string> run = {"eval", "--single-bar", "--progress-after", "0", "MA(C,5)"};
+  const Outcome captured = Tool(run);
+  ASSERT_EQ(captured.status, 0) << captured.err;
+  EXPECT_EQ(captured.err, "");
+  EXPECT_EQ(captured.out, Tool({"eval", "--single-bar", "MA(C,5)"}).out);
+  const std::string shown = ToolStderrOnTerminal(run);
+  EXPECT_NE(shown.find("qorvex: evaluating bar "), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");  // the line is cleared at the end
+  auto quiet = run;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(ToolStderrOnTerminal(quiet), "");
 }
 
 TEST(Tool, FunctionsListsRowsAndShowsOneNamesSignaturesAndHelp) {
