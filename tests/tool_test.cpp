@@ -220,14 +220,25 @@ TEST(Tool, EvalReadsTheUsersBarsFileAndPrintsEachFormat) {
   EXPECT_EQ(Lines(set.out), (std::vector<std::string>{"date,M", "2024-03-07,12.666666666666666",
                                                       "2024-03-08,13.333333333333334"}));
 
-  // The table: aligned columns, '-' for invalid bars.
-  const Outcome table = Tool({"eval", "--bars", bars, "A:MA(C,3); LONGER_NAME:C/0"});
+  // The table: aligned columns, '-' for invalid bars, whole numbers without decimals.
+  const Outcome table = Tool({"eval", "--bars", bars, "A:MA(C,3); LONGER_NAME:C/0; V"});
   ASSERT_EQ(table.status, 0) << table.err;
   const auto rows = Lines(table.out);
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[0], "date             A  LONGER_NAME");
-  EXPECT_EQ(rows[1], "2024-03-04       -            -");
-  EXPECT_EQ(rows[5], "2024-03-08  13.333            -");
+  EXPECT_EQ(rows[0], "date             A  LONGER_NAME    V");
+  EXPECT_EQ(rows[1], "2024-03-04       -            -  500");
+  EXPECT_EQ(rows[5], "2024-03-08  13.333            -  900");
+
+  // Bars with a time of day, dated as the data vendor writes them.
+  const std::string intraday = Write("intraday.csv",
+                                     "日期,时间,开盘,最高,最低,收盘,成交量\n"
+                                     "2024-03-04,09:35,10,10.5,9.8,10.2,1000\n"
+                                     "2024-03-04,09:40,10.2,10.6,10.1,10.4,1200\n").string();
+  const Outcome minutes = Tool({"eval", "--bars", intraday, "--period", "5min", "C"});
+  ASSERT_EQ(minutes.status, 0) << minutes.err;
+  EXPECT_EQ(Lines(minutes.out), (std::vector<std::string>{"date                   C",
+                                                          "2024-03-04 09:35  10.200",
+                                                          "2024-03-04 09:40  10.400"}));
 }
 
 // Progress goes to a terminal's stderr only, and --quiet silences it. The hidden
@@ -281,6 +292,8 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
   const std::string noClose = Write("no_close.csv", "date,open,high,low\n2024-01-02,1,2,0.5\n").string();
   const std::string badDate = Write("bad_date.csv", "date,open,high,low,close\n2024-13-02,1,2,0.5,1\n").string();
   const std::string empty = Write("empty.csv", "").string();
+  const std::string intraday = Write("minutes.csv", "date,time,open,high,low,close\n2024-01-02,09:35,1,2,0.5,1\n"
+                                                    "2024-01-02,09:40,1,2,0.5,1\n").string();
   const std::string badJson = Write("bad.json", "{\"code\": \"300750\", \"market\": 0,,}").string();
   const std::string wrongKey = Write("key.json", "{\"code\": \"300750\", \"market\": 0, \"nmae\": \"x\"}").string();
   const std::string formulaFile = Write("f.txt", "A:MA(C,5);\nB:HHV(H);\n").string();
@@ -302,6 +315,8 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", noClose, "C"}, {"qorvex: " + noClose}},
       {{"eval", "--bars", badDate, "C"}, {"qorvex: " + badDate + ":2:"}},
       {{"eval", "--bars", empty, "C"}, {"qorvex: " + empty}},
+      {{"eval", "--bars", intraday, "C"}, {"qorvex: " + intraday + ":3:1: expected one bar per date",
+                                          "; bars with a time of day need --period"}},
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},

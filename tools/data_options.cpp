@@ -19,9 +19,17 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
   const int16_t period = o.period ? datafiles::ParsePeriod(*o.period) : datafiles::kPeriodUnset;
   if (o.bars) {
     if (o.data || o.code) throw std::invalid_argument("--bars reads one instrument: drop --data and --code");
-    return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
-                                                      : std::nullopt,
-                                period, library.Data());
+    try {
+      return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
+                                                        : std::nullopt,
+                                  period, library.Data());
+    } catch (const datafiles::DataError& e) {
+      // Without --period (or a facts file naming one) bars are daily, keyed by date: intraday
+      // bars then meet as duplicates, and the fix is not in the file.
+      if (o.period || std::string_view(e.what()).find("one bar per date") == std::string_view::npos) throw;
+      throw datafiles::DataError(std::string(e.what()) +
+                                 "; bars with a time of day need --period (5min, 1min, 60min, ...)");
+    }
   }
   if (o.instrument) throw std::invalid_argument("--instrument goes with --bars");
   if (o.data) {
