@@ -213,9 +213,10 @@ TEST(Tool, EvalReadsTheUsersBarsFileAndPrintsEachFormat) {
   EXPECT_EQ(j["lines"][1]["kind"], "text");
   EXPECT_EQ(j["lines"][1]["text"], "x");
 
-  // A parameter with a default, replaced from outside; --last keeps the newest bars.
-  const Outcome set = Tool({"eval", "--bars", bars, "N:=5; M:MA(C,N)", "--set", "N=3", "--format", "csv",
-                        "--last", "2"});
+  // A parameter with a default, replaced from outside; --last keeps the newest bars. The formula
+  // after --set is not taken for another parameter.
+  const Outcome set = Tool({"eval", "--bars", bars, "--set", "N=3", "N:=5; M:MA(C,N)", "--format", "csv",
+                            "--last", "2"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(Lines(set.out), (std::vector<std::string>{"date,M", "2024-03-07,12.666666666666666",
                                                       "2024-03-08,13.333333333333334"}));

@@ -128,7 +128,10 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   auto* file = command.add_option("--file", o->file, "read the formula from a file");
   formula->excludes(file);
   file->excludes(formula);
-  command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")->delimiter(',');
+  // One value per --set, so the formula after it is not taken for another parameter.
+  command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")
+      ->delimiter(',')
+      ->allow_extra_args(false);
   command.add_option("--last", o->last, "print only the newest N bars");
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
