@@ -33,12 +33,16 @@ void Map2(const double* a, const double* b, double* out, size_t from, size_t to,
   for (size_t i = from; i < to; ++i) out[i] = f(a[i], b[i]);
 }
 
+// Cloned for AVX2 where the processor has it: the loops are short enough that the width counts.
+__attribute__((target_clones("avx2", "default")))
 void RunBinary(TokenKind op, const double* a, const double* b, double* out, size_t from, size_t to) {
-  // One loop per operator, so each compiles to a tight loop without a switch inside.
+  // One loop per operator, so each compiles to a tight loop without a switch inside. A sum,
+  // difference or product is not finite whenever an operand is not, so its result alone is
+  // tested; a quotient by an infinity is 0, so the divisor is tested too.
   auto arithmetic = [&](auto f) {
     Map2(a, b, out, from, to, [f](double x, double y) {
       const double r = f(x, y);
-      return Finite(x) && Finite(y) && Finite(r) ? r : kInvalid;
+      return Finite(r) ? r : kInvalid;
     });
   };
   auto logical = [&](auto f) {
@@ -49,7 +53,11 @@ void RunBinary(TokenKind op, const double* a, const double* b, double* out, size
     case TokenKind::Plus: return arithmetic([](double x, double y) { return x + y; });
     case TokenKind::Minus: return arithmetic([](double x, double y) { return x - y; });
     case TokenKind::Star: return arithmetic([](double x, double y) { return x * y; });
-    case TokenKind::Slash: return arithmetic([](double x, double y) { return x / y; });
+    case TokenKind::Slash:
+      return Map2(a, b, out, from, to, [](double x, double y) {
+        const double r = x / y;
+        return Finite(r) && Finite(y) ? r : kInvalid;
+      });
     case TokenKind::Greater: return logical([](double x, double y) { return x > y; });
     case TokenKind::Less: return logical([](double x, double y) { return x < y; });
     case TokenKind::GreaterEqual: return logical([](double x, double y) { return x >= y; });

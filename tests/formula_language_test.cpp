@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "formula/formula.h"
@@ -168,6 +169,23 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
   }
   EXPECT_TRUE(SeriesMatch(Values("LN(C)"), {std::log(10), std::log(12), std::log(11), std::log(15),
                                             std::log(14)}));
+}
+
+// An infinity from the host's bars is an invalid operand like InvalidValue, also where the
+// result would be finite (a quotient by it, a product with 0).
+TEST(FormulaLanguage, AnInfiniteOperandGivesAnInvalidBar) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<BarRecord> bars;
+  const double opens[] = {1, inf, 2, -inf};
+  for (int i = 0; i < 4; ++i) bars.push_back(host::MakeBar((20240102 + i) * 1000000000LL, opens[i], 9, 1, 4));
+  formula::Instrument instrument(Lib(), bars, 1, "600000", kPeriodDay, {570, 690, 780, 900, 0, 0, 0, 0});
+  const std::pair<const char*, std::vector<double>> rows[] = {
+      {"C/O", {4, N, 2, N}}, {"O*0", {0, N, 0, N}}, {"C*O", {4, N, 8, N}}, {"C-O", {3, N, 2, N}},
+      {"O+C", {5, N, 6, N}}, {"O-O", {0, N, 0, N}}, {"C>O", {1, N, 1, N}}, {"-O", {-1, N, -2, N}},
+  };
+  for (const auto& [text, expected] : rows) {
+    EXPECT_TRUE(SeriesMatch(Formula::Compile(text, Lib()).Evaluate(instrument)[0].values, expected)) << text;
+  }
 }
 
 // Operators write over operands read for the last time, and number arrays are shared by every
