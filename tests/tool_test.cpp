@@ -324,6 +324,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
       {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
       {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "--code", "999999", "C"}, {"0.999999", "; the sample instruments are 0.000651, 0.300750, "}},
       {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
       {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
       {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},

@@ -1,4 +1,10 @@
 // Loading the bars a command runs on: files, a data directory, or the bundled sample.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "tools/commands.h"
@@ -36,9 +42,22 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
     if (!o.code) throw std::invalid_argument("--data needs --code to name the instrument");
     return datafiles::LoadDirectory(*o.data, *o.code, period, library.Data());
   }
-  return datafiles::LoadDirectory(datafiles::SampleDirectory(),
-                                  o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(),
-                                  period, library.Data());
+  try {
+    return datafiles::LoadDirectory(datafiles::SampleDirectory(),
+                                    o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(),
+                                    period, library.Data());
+  } catch (const datafiles::DataError& e) {
+    if (!o.code) throw;
+    // A code that is not in the sample: say which ones are.
+    std::set<std::string> codes;
+    for (const auto& entry : std::filesystem::directory_iterator(datafiles::SampleDirectory())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() == ".json" && std::count(name.begin(), name.end(), '.') == 2) {
+        codes.insert(entry.path().stem().string());
+      }
+    }
+    throw datafiles::DataError(fmt::format("{}; the sample instruments are {}", e.what(), fmt::join(codes, ", ")));
+  }
 }
 
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded) {
