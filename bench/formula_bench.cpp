@@ -20,7 +20,8 @@ using qorvex::bench::Fixture;
 constexpr const char* kTenCalls = "MA(C,5)+EMA(C,12)-SMA(C,9,1)+HHV(H,20)-LLV(L,20)";
 
 // Arguments: bars, single-bar mode, and whether each run starts on a fresh instrument (whose
-// work areas are not yet allocated, so every output area faults its pages in).
+// work areas are not yet allocated, so every output area faults its pages in; the numbers'
+// broadcast arrays are shared by the process's instruments, so only the first run makes them).
 void BM_FormulaTenCalls(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto mode = state.range(1) != 0 ? qorvex::formula::Mode::SingleBar

@@ -183,6 +183,7 @@ class Compiler {
   }
 
   Value CompileName(const Expr& e) {
+    if (e.text.find('#') != std::string::npos) return CompileCall(e, e.text, {});
     const std::string key = Upper(e.text);
     if (auto s = symbols.find(key); s != symbols.end()) return s->second;
     auto r = rows.find(key);
@@ -208,6 +209,10 @@ class Compiler {
   }
 
   Value CompileCall(const Expr& e, const std::string& written, std::vector<Value> args) {
+    if (const size_t hash = written.find('#'); hash != std::string::npos) {
+      const host::Row& row = NumberedRow(e, written.substr(0, hash), written.substr(hash + 1));
+      return Emit(Choose(e, written, {&row}, args), args);
+    }
     std::string key = Upper(written);
     if (rows.count(key) == 0 && numbered.count(key) != 0) key = NumberedName(e, key, args);
     auto found = rows.find(key);
@@ -224,6 +229,32 @@ class Compiler {
     }
     const host::Row& row = Choose(e, written, found->second, args);
     return Emit(row, args);
+  }
+
+  // NAME#N: row N of the table, which must be a row of that name.
+  const host::Row& NumberedRow(const Expr& e, const std::string& base, const std::string& digits) {
+    auto found = rows.find(Upper(base));
+    if (found == rows.end() && numbered.count(Upper(base)) != 0) {
+      throw FormulaError(fmt::format("the {} rows are reached by their number, as in {}", base,
+                                     numbered[Upper(base)].front()->name),
+                         e.nameSpan);
+    }
+    if (found == rows.end()) {
+      const auto nearest = NearestNames(base, names);
+      throw FormulaError(nearest.empty()
+                             ? fmt::format("unknown function {}", base)
+                             : fmt::format("unknown function {}; nearest registered names: {}",
+                                           base, fmt::join(nearest, ", ")),
+                         e.nameSpan);
+    }
+    std::vector<std::string> numbers;
+    for (const host::Row* row : found->second) {
+      if (digits.size() <= 9 && row->index == std::stoi(digits)) return *row;
+      numbers.push_back(fmt::format("{}#{}", row->name, row->index));
+    }
+    throw FormulaError(fmt::format("row {} is not one of the {} rows: {}", digits, base,
+                                   fmt::join(numbers, ", ")),
+                       e.nameSpan);
   }
 
   // NAME(k) for rows registered as "NAME(k)": k must be a number written in the formula.
@@ -445,10 +476,24 @@ void Pack(Program& p) {
   }
   for (size_t s = 0; s < p.steps.size(); ++s) {
     const Step& step = p.steps[s];
-    // Results take their areas before the arguments free theirs: an output never aliases an input.
+    // An operator works bar by bar, so it may write over an operand read for the last time: one
+    // area fewer to stream through the cache. The right operand was computed later, so is warmer.
+    if (step.op != Step::Op::Call) {
+      for (auto in = step.inputs.rbegin(); in != step.inputs.rend(); ++in) {
+        const auto i = static_cast<size_t>(*in);
+        if (lastRead[i] != static_cast<int>(s) || pinned[i] || broadcast[i] || p.wholeArea[i] < 0) continue;
+        p.wholeArea[static_cast<size_t>(step.out)] = p.wholeArea[i];
+        pinned[i] = 1;  // its area now belongs to the result
+        break;
+      }
+    }
+    // A routine's results take their areas before the arguments free theirs: a routine's output
+    // never aliases its input.
     std::vector<int> written = step.destinations;
     if (step.out >= 0) written.push_back(step.out);
-    for (int w : written) take(w);
+    for (int w : written) {
+      if (p.wholeArea[static_cast<size_t>(w)] < 0) take(w);
+    }
     for (int in : step.inputs) {
       if (lastRead[static_cast<size_t>(in)] == static_cast<int>(s)) release(in);
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "formula/program.h"
 #include "host/call.h"
@@ -32,12 +33,16 @@ void Map2(const double* a, const double* b, double* out, size_t from, size_t to,
   for (size_t i = from; i < to; ++i) out[i] = f(a[i], b[i]);
 }
 
+// Cloned for AVX2 where the processor has it: the loops are short enough that the width counts.
+__attribute__((target_clones("avx2", "default")))
 void RunBinary(TokenKind op, const double* a, const double* b, double* out, size_t from, size_t to) {
-  // One loop per operator, so each compiles to a tight loop without a switch inside.
+  // One loop per operator, so each compiles to a tight loop without a switch inside. A sum,
+  // difference or product is not finite whenever an operand is not, so its result alone is
+  // tested; a quotient by an infinity is 0, so the divisor is tested too.
   auto arithmetic = [&](auto f) {
     Map2(a, b, out, from, to, [f](double x, double y) {
       const double r = f(x, y);
-      return Finite(x) && Finite(y) && Finite(r) ? r : kInvalid;
+      return Finite(r) ? r : kInvalid;
     });
   };
   auto logical = [&](auto f) {
@@ -48,7 +53,11 @@ void RunBinary(TokenKind op, const double* a, const double* b, double* out, size
     case TokenKind::Plus: return arithmetic([](double x, double y) { return x + y; });
     case TokenKind::Minus: return arithmetic([](double x, double y) { return x - y; });
     case TokenKind::Star: return arithmetic([](double x, double y) { return x * y; });
-    case TokenKind::Slash: return arithmetic([](double x, double y) { return x / y; });
+    case TokenKind::Slash:
+      return Map2(a, b, out, from, to, [](double x, double y) {
+        const double r = x / y;
+        return Finite(r) && Finite(y) ? r : kInvalid;
+      });
     case TokenKind::Greater: return logical([](double x, double y) { return x > y; });
     case TokenKind::Less: return logical([](double x, double y) { return x < y; });
     case TokenKind::GreaterEqual: return logical([](double x, double y) { return x >= y; });
@@ -106,8 +115,12 @@ double* AllocateArea(size_t doubles) {
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* p = bytes < kHugePage ? std::malloc(bytes) : std::aligned_alloc(kHugePage, rounded);
   if (p == nullptr) throw std::bad_alloc();
-  // A hint: without huge pages the area works the same.
-  if (bytes >= kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
+  // Hints, both: without huge pages the area works the same, and faulting every page in at once
+  // is cheaper than one fault at a time as the area is first filled.
+  if (bytes >= kHugePage) {
+    madvise(p, rounded, MADV_HUGEPAGE);
+    madvise(p, rounded, MADV_POPULATE_WRITE);
+  }
   return static_cast<double*>(p);
 }
 
@@ -115,14 +128,51 @@ double* AllocateArea(size_t doubles) {
 
 void Instrument::FreeArea::operator()(double* p) const { std::free(p); }
 
-const double* Instrument::Broadcast(double value, size_t width) {
-  auto& [area, size] = broadcasts[std::bit_cast<uint64_t>(value)];
-  if (size < width) {
-    area.reset(AllocateArea(width));
-    std::fill_n(area.get(), width, value);
-    size = width;
+struct Instrument::SharedArea {
+  std::unique_ptr<double[], FreeArea> values;
+  size_t width = 0;
+};
+
+namespace {
+
+// The process's broadcasts by the value's bits. An instrument holds the ones it uses; the rest
+// are kept while they take less than kKeptBroadcastBytes in all.
+constexpr size_t kKeptBroadcastBytes = size_t{256} << 20;
+std::mutex broadcastMutex;
+std::map<uint64_t, std::shared_ptr<const Instrument::SharedArea>> sharedBroadcasts;
+
+void DropUnusedBroadcasts() {
+  size_t bytes = 0;
+  for (const auto& [bits, area] : sharedBroadcasts) bytes += area->width * sizeof(double);
+  for (auto it = sharedBroadcasts.begin(); bytes > kKeptBroadcastBytes && it != sharedBroadcasts.end();) {
+    if (it->second.use_count() == 1) {
+      bytes -= it->second->width * sizeof(double);
+      it = sharedBroadcasts.erase(it);
+    } else {
+      ++it;
+    }
   }
-  return area.get();
+}
+
+}  // namespace
+
+const double* Instrument::Broadcast(double value, size_t width) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  auto& mine = broadcasts[bits];
+  if (mine == nullptr || mine->width < width) {
+    const std::lock_guard lock(broadcastMutex);
+    auto& shared = sharedBroadcasts[bits];
+    if (shared == nullptr || shared->width < width) {
+      auto area = std::make_shared<SharedArea>();
+      area->values.reset(AllocateArea(width));
+      std::fill_n(area->values.get(), width, value);
+      area->width = width;
+      shared = std::move(area);
+    }
+    mine = shared;
+    DropUnusedBroadcasts();
+  }
+  return mine->values.get();
 }
 
 const std::vector<double*>& Instrument::WorkAreas(size_t count, size_t width) {
@@ -167,12 +217,16 @@ struct CallSite {
   void* out = nullptr;
 };
 
+// Bars between two progress reports in single-bar mode.
+constexpr size_t kProgressBars = 1024;
+
 // The argument-array routines index ins and outs up to their own code count (at most 50).
 constexpr size_t kArrayItems = 50;
 
 }  // namespace
 
-std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* stats) {
+std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* stats,
+                                    const Progress& progress) {
   Program& p = *program;
   host::Kernel& kernel = instrument.Kernel();
   const size_t n = instrument.BarCount();
@@ -266,6 +320,7 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
     for (size_t s = 0; s < p.steps.size(); ++s) {
       prefill(p.steps[s]);
       run(p.steps[s], sites[s], 0, n);
+      if (progress) progress(s + 1, p.steps.size());
     }
   } else {
     kernel.SetWholeSeries(false);
@@ -274,6 +329,7 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
       // On the tick of bar t the newest bar is t: later bars do not exist yet.
       kernel.SetBarCount(static_cast<int32_t>(t + 1)).SetCurrentIndex(static_cast<int32_t>(t));
       for (size_t s = 0; s < p.steps.size(); ++s) run(p.steps[s], sites[s], t, t + 1);
+      if (progress && ((t + 1) % kProgressBars == 0 || t + 1 == n)) progress(t + 1, n);
     }
     kernel.SetBarCount(static_cast<int32_t>(n)).SetWholeSeries(true).SetCurrentIndex(0);
   }

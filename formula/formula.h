@@ -24,6 +24,12 @@
 // row, `BUYVOL(1)` the order-book row and `BUYVOL` the quote row, and `LN(X)` the natural
 // logarithm (the bars-since-lowest `LN` ties with it and was registered first).
 //
+// Row numbers. `NAME#N`, written without spaces, calls row N of the table (the number `qorvex
+// functions` lists), which must be a row named NAME; its arguments are checked against that row
+// alone. So every row is reached, also where rows of one name take the same arguments:
+// `LN#10(C)` is the bars-since-lowest row, `LN#66(C)` the natural logarithm, `VOLUNIT#31` and
+// `VOLUNIT#114` the two lot-size rows. Rows registered as `NAME(k)` are told apart by k instead.
+//
 // Parameters. A bare name that is not defined and names no registered row taking no arguments
 // takes its value from the parameters given to Compile (`--set N=9`). A variable defined as a plain number (`N:=9;`) is
 // a parameter with that default: a given value replaces it. Giving a parameter the formula does
@@ -54,6 +60,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,9 +115,12 @@ class Instrument {
   // doubles, contents undefined. Kept between evaluations, so running formula after formula
   // does not fault fresh pages in for every output area.
   const std::vector<double*>& WorkAreas(size_t count, size_t width);
-  // A number broadcast to `width` elements, made once per instrument: routines never write their
-  // arguments, so every call site passing the number shares it.
+  // A number broadcast to at least `width` elements. Routines never write their arguments, so
+  // every call site passing the number shares one array, on this instrument and on every other
+  // one of the process: opening instrument after instrument does not make them again.
   const double* Broadcast(double value, size_t width);
+
+  struct SharedArea;  // a broadcast, shared between instruments
 
  private:
   host::Library& library;
@@ -123,7 +133,7 @@ class Instrument {
   std::vector<std::unique_ptr<double[], FreeArea>> workAreas;
   std::vector<double*> workAreaPointers;
   size_t workAreaWidth = 0;
-  std::map<uint64_t, std::pair<std::unique_ptr<double[], FreeArea>, size_t>> broadcasts;  // by bits
+  std::map<uint64_t, std::shared_ptr<const SharedArea>> broadcasts;  // by the value's bits
 };
 
 // Where an evaluation spent its time: inside library routines, against the whole.
@@ -146,10 +156,14 @@ class Formula {
   Formula& operator=(Formula&&) noexcept;
   ~Formula();
 
+  // Told how far an evaluation has come: bars done of the bars in single-bar mode, steps done of
+  // the steps in whole-series mode. Called every few thousand bars or after each step.
+  using Progress = std::function<void(size_t done, size_t total)>;
+
   // The output lines in formula order. Evaluates in the instrument's work areas, so one
   // instrument is evaluated by one thread at a time.
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
-                             Stats* stats = nullptr);
+                             Stats* stats = nullptr, const Progress& progress = {});
 
   // The table index of every row the formula calls, in evaluation order.
   std::vector<int> CalledRows() const;

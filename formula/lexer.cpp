@@ -175,6 +175,11 @@ class Lexer {
   Token LexName() {
     const size_t start = i;
     while (NameCharAt(i)) ++i;
+    // NAME#N names the registered row N itself.
+    if (i + 1 < s.size() && s[i] == '#' && IsDigit(s[i + 1])) {
+      ++i;
+      while (i < s.size() && IsDigit(s[i])) ++i;
+    }
     Token t = Make(TokenKind::Name, start);
     t.text = std::string(s.substr(start, i - start));
     const std::string upper = Upper(t.text);

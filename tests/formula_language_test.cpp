@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "formula/formula.h"
@@ -139,7 +140,7 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
     return Lib().Find(name, signature).index;
   };
   struct Row {
-    const char* formula;
+    std::string formula;
     int row;
   };
   const Row rows[] = {
@@ -154,6 +155,12 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
       {"LN(C)", Lib().FindIn("LN", "内嵌函数").index},
       {"DYNAINFO(7)", Lib().Find("DYNAINFO(7)").index},
       {"Count(C>0,2)", Lib().Find("COUNT").index},
+      // NAME#N reaches row N, also where rows of one name take the same arguments.
+      {"LN#10(C)", Lib().FindIn("LN", "行情函数").index},
+      {"ln#66(c)", Lib().FindIn("LN", "内嵌函数").index},
+      {"COUNT#54(C>0,2)", Lib().FindIn("Count", "几何函数").index},
+      {"VOLUNIT#31", Lib().FindIn("VOLUNIT", "行情函数").index},
+      {"MA#" + std::to_string(Lib().Find("MA").index) + "(C,5)", Lib().Find("MA").index},
   };
   for (const Row& row : rows) {
     const Formula f = Formula::Compile(row.formula, Lib());
@@ -162,6 +169,54 @@ TEST(FormulaLanguage, RowsSharingANameAreChosenByCountThenKinds) {
   }
   EXPECT_TRUE(SeriesMatch(Values("LN(C)"), {std::log(10), std::log(12), std::log(11), std::log(15),
                                             std::log(14)}));
+}
+
+// An infinity from the host's bars is an invalid operand like InvalidValue, also where the
+// result would be finite (a quotient by it, a product with 0).
+TEST(FormulaLanguage, AnInfiniteOperandGivesAnInvalidBar) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<BarRecord> bars;
+  const double opens[] = {1, inf, 2, -inf};
+  for (int i = 0; i < 4; ++i) bars.push_back(host::MakeBar((20240102 + i) * 1000000000LL, opens[i], 9, 1, 4));
+  formula::Instrument instrument(Lib(), bars, 1, "600000", kPeriodDay, {570, 690, 780, 900, 0, 0, 0, 0});
+  const std::pair<const char*, std::vector<double>> rows[] = {
+      {"C/O", {4, N, 2, N}}, {"O*0", {0, N, 0, N}}, {"C*O", {4, N, 8, N}}, {"C-O", {3, N, 2, N}},
+      {"O+C", {5, N, 6, N}}, {"O-O", {0, N, 0, N}}, {"C>O", {1, N, 1, N}}, {"-O", {-1, N, -2, N}},
+  };
+  for (const auto& [text, expected] : rows) {
+    EXPECT_TRUE(SeriesMatch(Formula::Compile(text, Lib()).Evaluate(instrument)[0].values, expected)) << text;
+  }
+}
+
+// Operators write over operands read for the last time, and number arrays are shared by every
+// instrument: a longer instrument after a shorter one must get them at its own length.
+TEST(FormulaLanguage, WorkAreasAndNumberArraysServeInstrumentsOfAnyLength) {
+  std::vector<BarRecord> bars;
+  for (int i = 0; i < 300; ++i) {
+    const double c = 20 + std::sin(i * 0.1) * 5 + i * 0.01;
+    bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, c - 0.5, c + 1 + (i % 3), c - 1, c, 100));
+  }
+  formula::Instrument longer(Lib(), bars, 1, "600000", kPeriodDay, {570, 690, 780, 900, 0, 0, 0, 0});
+  const char* text = "D:=C-O; X:MA(C,3)-C/2+(H-L)*D+D; Y:X*X-MA(C,3)";
+  Formula f = Formula::Compile(text, Lib());
+  f.Evaluate(Five());
+  const auto lines = f.Evaluate(longer);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].values.size(), bars.size());
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const auto& b = bars[i];
+    if (i < 2) {
+      EXPECT_TRUE(std::isnan(lines[0].values[i])) << i;
+      continue;
+    }
+    const double ma = (bars[i].close + bars[i - 1].close + bars[i - 2].close) / 3;
+    const double d = b.close - b.open;
+    const double x = ma - b.close / 2 + (b.high - b.low) * d + d;
+    EXPECT_NEAR(lines[0].values[i], x, 1e-9 * std::fabs(x)) << i;
+    EXPECT_NEAR(lines[1].values[i], x * x - ma, 1e-9 * (x * x)) << i;
+  }
+  EXPECT_TRUE(SeriesMatch(f.Evaluate(Five())[0].values,
+                          Values("MA(C,3)-C/2+(H-L)*(C-O)+C-O")));
 }
 
 TEST(FormulaLanguage, DrawingRowsAreOutputsWithTheirDestinations) {
@@ -250,6 +305,11 @@ TEST(FormulaLanguage, EveryErrorNamesItsPositionWithACaret) {
       {"DYNAINFO(C)", "1:1: DYNAINFO takes one number written in the formula, as in DYNAINFO(3)\n"
                       "  DYNAINFO(C)\n  ^~~~~~~~~~~"},
       {"K:=1; K(2)", "1:7: K is a variable, not a function\n  K:=1; K(2)\n        ^"},
+      {"1+LN#11(C)", "1:3: row 11 is not one of the LN rows: LN#10, LN#66\n  1+LN#11(C)\n    ^~~~~"},
+      {"LN#66", "1:1: wrong number of arguments: LN#66 takes 1, given 0 (LN(series))\n  LN#66\n  ^~~~~"},
+      {"MAA#3(C)", "1:1: unknown function MAA; nearest registered names: MA, MAX, SMA\n  MAA#3(C)\n  ^~~~~"},
+      {"DYNAINFO#3", "1:1: the DYNAINFO rows are reached by their number, as in DYNAINFO(3)\n"
+                     "  DYNAINFO#3\n  ^~~~~~~~~~"},
   };
   for (const Row& row : rows) {
     try {

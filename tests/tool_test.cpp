@@ -76,6 +76,34 @@ Outcome Tool(const std::vector<std::string>& args) {
   return run;
 }
 
+// Runs the tool with stderr on a pseudo-terminal; returns what it wrote there.
+std::string ToolStderrOnTerminal(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  const std::string slave = ptsname(master);
+  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (auto& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  pid_t pid = 0;
+  std::string shown;
+  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(master);
+  return shown;
+}
+
 std::vector<std::string> Split(const std::string& text, char by) {
   std::vector<std::string> parts;
   std::string part;
@@ -185,21 +213,49 @@ TEST(Tool, EvalReadsTheUsersBarsFileAndPrintsEachFormat) {
   EXPECT_EQ(j["lines"][1]["kind"], "text");
   EXPECT_EQ(j["lines"][1]["text"], "x");
 
-  // A parameter with a default, replaced from outside; --last keeps the newest bars.
-  const Outcome set = Tool({"eval", "--bars", bars, "N:=5; M:MA(C,N)", "--set", "N=3", "--format", "csv",
-                        "--last", "2"});
+  // A parameter with a default, replaced from outside; --last keeps the newest bars. The formula
+  // after --set is not taken for another parameter.
+  const Outcome set = Tool({"eval", "--bars", bars, "--set", "N=3", "N:=5; M:MA(C,N)", "--format", "csv",
+                            "--last", "2"});
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(Lines(set.out), (std::vector<std::string>{"date,M", "2024-03-07,12.666666666666666",
                                                       "2024-03-08,13.333333333333334"}));
 
-  // The table: aligned columns, '-' for invalid bars.
-  const Outcome table = Tool({"eval", "--bars", bars, "A:MA(C,3); LONGER_NAME:C/0"});
+  // The table: aligned columns, '-' for invalid bars, whole numbers without decimals.
+  const Outcome table = Tool({"eval", "--bars", bars, "A:MA(C,3); LONGER_NAME:C/0; V"});
   ASSERT_EQ(table.status, 0) << table.err;
   const auto rows = Lines(table.out);
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[0], "date             A  LONGER_NAME");
-  EXPECT_EQ(rows[1], "2024-03-04       -            -");
-  EXPECT_EQ(rows[5], "2024-03-08  13.333            -");
+  EXPECT_EQ(rows[0], "date             A  LONGER_NAME    V");
+  EXPECT_EQ(rows[1], "2024-03-04       -            -  500");
+  EXPECT_EQ(rows[5], "2024-03-08  13.333            -  900");
+
+  // Bars with a time of day, dated as the data vendor writes them.
+  const std::string intraday = Write("intraday.csv",
+                                     "日期,时间,开盘,最高,最低,收盘,成交量\n"
+                                     "2024-03-04,09:35,10,10.5,9.8,10.2,1000\n"
+                                     "2024-03-04,09:40,10.2,10.6,10.1,10.4,1200\n").string();
+  const Outcome minutes = Tool({"eval", "--bars", intraday, "--period", "5min", "C"});
+  ASSERT_EQ(minutes.status, 0) << minutes.err;
+  EXPECT_EQ(Lines(minutes.out), (std::vector<std::string>{"date                   C",
+                                                          "2024-03-04 09:35  10.200",
+                                                          "2024-03-04 09:40  10.400"}));
+}
+
+// Progress goes to a terminal's stderr only, and --quiet silences it. The hidden
+// --progress-after 0 shows it from the first report, as a run longer than a second would.
+TEST(Tool, ProgressShowsOnATerminalOnly) {
+  const std::vector<std::string> run = {"eval", "--single-bar", "--progress-after", "0", "MA(C,5)"};
+  const Outcome captured = Tool(run);
+  ASSERT_EQ(captured.status, 0) << captured.err;
+  EXPECT_EQ(captured.err, "");
+  EXPECT_EQ(captured.out, Tool({"eval", "--single-bar", "MA(C,5)"}).out);
+  const std::string shown = ToolStderrOnTerminal(run);
+  EXPECT_NE(shown.find("qorvex: evaluating bar "), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");  // the line is cleared at the end
+  auto quiet = run;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(ToolStderrOnTerminal(quiet), "");
 }
 
 TEST(Tool, FunctionsListsRowsAndShowsOneNamesSignaturesAndHelp) {
@@ -211,6 +267,8 @@ TEST(Tool, FunctionsListsRowsAndShowsOneNamesSignaturesAndHelp) {
   const Outcome ln = Tool({"functions", "LN"});
   EXPECT_NE(ln.out.find("行情函数"), std::string::npos);
   EXPECT_NE(ln.out.find("内嵌函数"), std::string::npos);
+  EXPECT_NE(ln.out.find("[row 10, 行情函数, signature 22, LN#10 in a formula]"), std::string::npos) << ln.out;
+  EXPECT_EQ(ma.out.find(" in a formula]"), std::string::npos);  // a name of one row needs no number
   const Outcome drawing = Tool({"functions", "--category", "画图函数"});
   ASSERT_EQ(drawing.status, 0) << drawing.err;
   EXPECT_NE(drawing.out.find("\n31 rows\n"), std::string::npos) << drawing.out;
@@ -235,6 +293,8 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
   const std::string noClose = Write("no_close.csv", "date,open,high,low\n2024-01-02,1,2,0.5\n").string();
   const std::string badDate = Write("bad_date.csv", "date,open,high,low,close\n2024-13-02,1,2,0.5,1\n").string();
   const std::string empty = Write("empty.csv", "").string();
+  const std::string intraday = Write("minutes.csv", "date,time,open,high,low,close\n2024-01-02,09:35,1,2,0.5,1\n"
+                                                    "2024-01-02,09:40,1,2,0.5,1\n").string();
   const std::string badJson = Write("bad.json", "{\"code\": \"300750\", \"market\": 0,,}").string();
   const std::string wrongKey = Write("key.json", "{\"code\": \"300750\", \"market\": 0, \"nmae\": \"x\"}").string();
   const std::string formulaFile = Write("f.txt", "A:MA(C,5);\nB:HHV(H);\n").string();
@@ -256,12 +316,15 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", noClose, "C"}, {"qorvex: " + noClose}},
       {{"eval", "--bars", badDate, "C"}, {"qorvex: " + badDate + ":2:"}},
       {{"eval", "--bars", empty, "C"}, {"qorvex: " + empty}},
+      {{"eval", "--bars", intraday, "C"}, {"qorvex: " + intraday + ":3:1: expected one bar per date",
+                                          "; bars with a time of day need --period"}},
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},
       {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
       {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
       {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "--code", "999999", "C"}, {"0.999999", "; the sample instruments are 0.000651, 0.300750, "}},
       {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
       {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
       {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},

@@ -1,4 +1,10 @@
 // Loading the bars a command runs on: files, a data directory, or the bundled sample.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "tools/commands.h"
@@ -19,18 +25,39 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
   const int16_t period = o.period ? datafiles::ParsePeriod(*o.period) : datafiles::kPeriodUnset;
   if (o.bars) {
     if (o.data || o.code) throw std::invalid_argument("--bars reads one instrument: drop --data and --code");
-    return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
-                                                      : std::nullopt,
-                                period, library.Data());
+    try {
+      return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
+                                                        : std::nullopt,
+                                  period, library.Data());
+    } catch (const datafiles::DataError& e) {
+      // Without --period (or a facts file naming one) bars are daily, keyed by date: intraday
+      // bars then meet as duplicates, and the fix is not in the file.
+      if (o.period || std::string_view(e.what()).find("one bar per date") == std::string_view::npos) throw;
+      throw datafiles::DataError(std::string(e.what()) +
+                                 "; bars with a time of day need --period (5min, 1min, 60min, ...)");
+    }
   }
   if (o.instrument) throw std::invalid_argument("--instrument goes with --bars");
   if (o.data) {
     if (!o.code) throw std::invalid_argument("--data needs --code to name the instrument");
     return datafiles::LoadDirectory(*o.data, *o.code, period, library.Data());
   }
-  return datafiles::LoadDirectory(datafiles::SampleDirectory(),
-                                  o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(),
-                                  period, library.Data());
+  try {
+    return datafiles::LoadDirectory(datafiles::SampleDirectory(),
+                                    o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(),
+                                    period, library.Data());
+  } catch (const datafiles::DataError& e) {
+    if (!o.code) throw;
+    // A code that is not in the sample: say which ones are.
+    std::set<std::string> codes;
+    for (const auto& entry : std::filesystem::directory_iterator(datafiles::SampleDirectory())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() == ".json" && std::count(name.begin(), name.end(), '.') == 2) {
+        codes.insert(entry.path().stem().string());
+      }
+    }
+    throw datafiles::DataError(fmt::format("{}; the sample instruments are {}", e.what(), fmt::join(codes, ", ")));
+  }
 }
 
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded) {

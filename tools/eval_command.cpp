@@ -1,7 +1,12 @@
 // qorvex eval: one formula over one instrument's bars.
 #include <fmt/core.h>
 
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +23,42 @@ struct EvalOptions {
   std::optional<size_t> last;
   std::string formatName = "table";
   bool singleBar = false;
+  bool quiet = false;
+  double progressAfter = 1.0;
+};
+
+// How far a long run has come, on stderr when it is a terminal, rewritten in place and cleared
+// at the end, so neither stdout nor a captured stderr ever holds it.
+class ProgressLine {
+ public:
+  ProgressLine(bool enabled, double afterSeconds, const char* unit)
+      : enabled(enabled && isatty(STDERR_FILENO) == 1), after(afterSeconds), unit(unit) {}
+  ~ProgressLine() {
+    if (shown) fmt::print(stderr, "\r\033[K");
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void operator()(size_t done, size_t total) {
+    if (!enabled) return;
+    const auto now = Clock::now();
+    if (now - start < std::chrono::duration<double>(after)) return;
+    // A few redraws a second are enough to see it move.
+    if (shown && now - last < std::chrono::milliseconds(100) && done < total) return;
+    last = now;
+    shown = true;
+    fmt::print(stderr, "\rqorvex: evaluating {} {} of {} ({}%)\033[K", unit, done, total,
+               total == 0 ? 100 : done * 100 / total);
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled;
+  double after;
+  const char* unit;
+  bool shown = false;
+  Clock::time_point start = Clock::now(), last;
 };
 
 // K=V pairs of --set; CLI11 has already split them at commas.
@@ -64,8 +105,13 @@ int Run(const EvalOptions& o, const Global& global) {
   }
   const datafiles::LoadedInstrument loaded = LoadData(o.data, library);
   formula::Instrument instrument = MakeInstrument(library, loaded);
-  const auto lines = compiled->Evaluate(
-      instrument, o.singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
+  std::vector<formula::Line> lines;
+  {
+    ProgressLine progress(!o.quiet, o.progressAfter, o.singleBar ? "bar" : "step");
+    lines = compiled->Evaluate(instrument,
+                               o.singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries,
+                               nullptr, std::ref(progress));
+  }
   if (lines.empty()) throw std::runtime_error("the formula has no output line");
   const std::string format = formula::Upper(o.formatName);
   PrintLines(loaded, lines, format == "CSV" ? Format::Csv : format == "JSON" ? Format::Json : Format::Table,
@@ -82,12 +128,18 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   auto* file = command.add_option("--file", o->file, "read the formula from a file");
   formula->excludes(file);
   file->excludes(formula);
-  command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")->delimiter(',');
+  // One value per --set, so the formula after it is not taken for another parameter.
+  command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")
+      ->delimiter(',')
+      ->allow_extra_args(false);
   command.add_option("--last", o->last, "print only the newest N bars");
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--single-bar", o->singleBar,
                    "evaluate bar by bar through the library's single-bar mode, as on each new tick");
+  command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr during long runs");
+  // For tests of the progress line: how long a run goes before it shows.
+  command.add_option("--progress-after", o->progressAfter)->group("");
   command.callback([o, file] {
     if (!o->formula && !o->file) throw CLI::RequiredError("FORMULA or --file");
   });

@@ -79,8 +79,10 @@ int Show(const host::Library& library, const std::string& name) {
   }
   for (const host::Row* row : rows) {
     if (row != rows.front()) fmt::print("\n");
-    fmt::print("{}  [row {}, {}, signature {}]\n{}\n", Usage(*row), row->index, row->category,
-               row->signature, row->shortDesc);
+    // Where rows share a name, a formula reaches each one by its number.
+    const std::string reach = rows.size() > 1 ? fmt::format(", {}#{} in a formula", row->name, row->index) : "";
+    fmt::print("{}  [row {}, {}, signature {}{}]\n{}\n", Usage(*row), row->index, row->category,
+               row->signature, reach, row->shortDesc);
     if (!row->help.empty()) fmt::print("\n{}\n", Lines(row->help));
   }
   return 0;

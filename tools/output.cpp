@@ -61,11 +61,23 @@ std::vector<const formula::Line*> Columns(const std::vector<formula::Line>& line
   return columns;
 }
 
-std::string Cell(const formula::Line& line, size_t bar, bool csv) {
+// Decimals shown in a table column: none where every bar shown holds a whole number (signals,
+// counts, volumes), else three.
+int Decimals(const formula::Line& line, size_t first) {
+  if (line.kind == formula::Line::Kind::Text) return 0;
+  for (size_t bar = first; bar < line.values.size(); ++bar) {
+    const double v = line.values[bar];
+    if (Valid(v) && (std::fabs(v) >= 1e15 || v != std::trunc(v))) return 3;
+  }
+  return 0;
+}
+
+// A CSV field holds the value exactly (the shortest text that reads back as it).
+std::string Cell(const formula::Line& line, size_t bar, bool csv, int decimals = 3) {
   if (line.kind == formula::Line::Kind::Text) return line.text;
   const double v = line.values[bar];
   if (!Valid(v)) return csv ? "" : "-";
-  return csv ? fmt::format("{}", v) : fmt::format("{:.3f}", v);
+  return csv ? fmt::format("{}", v) : fmt::format("{:.{}f}", v, decimals);
 }
 
 void PrintTable(const datafiles::LoadedInstrument& loaded, const std::vector<const formula::Line*>& columns,
@@ -73,10 +85,16 @@ void PrintTable(const datafiles::LoadedInstrument& loaded, const std::vector<con
   const size_t n = loaded.bars.size();
   std::vector<std::vector<std::string>> cells(columns.size() + 1);
   cells[0].push_back("date");
-  for (size_t c = 0; c < columns.size(); ++c) cells[c + 1].push_back(columns[c]->name);
+  std::vector<int> decimals;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    cells[c + 1].push_back(columns[c]->name);
+    decimals.push_back(Decimals(*columns[c], first));
+  }
   for (size_t bar = first; bar < n; ++bar) {
     cells[0].push_back(FormatDate(loaded.bars[bar].dateTime, loaded.period));
-    for (size_t c = 0; c < columns.size(); ++c) cells[c + 1].push_back(Cell(*columns[c], bar, false));
+    for (size_t c = 0; c < columns.size(); ++c) {
+      cells[c + 1].push_back(Cell(*columns[c], bar, false, decimals[c]));
+    }
   }
   std::vector<size_t> widths;
   for (const auto& column : cells) {
