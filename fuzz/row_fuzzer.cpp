@@ -5,7 +5,11 @@
 // inaccessible page and starts after a canary. A finding is a fault, a sanitizer report, a
 // write outside the output, a changed argument, bar or kernel byte, an unterminated text
 // result, or a call whose own time (the host's answering left out) exceeds the bound
-// (QORVEX_FUZZ_CALL_MS, 1000 by default).
+// (QORVEX_FUZZ_CALL_MS, 100000 by default). The bound is wide because the instrumented build
+// runs the cost grids some fifty times slower than the optimised one, and PWINNER over a wide
+// price range is O(barCount² × levels) by design: a second per call optimised, near a minute
+// here, on 300 bars. A loop over a period of 2^31 - 1 bars, or one that never ends, is far
+// beyond it.
 //
 // QORVEX_FUZZ_DESCRIBE=1 prints each input as it is decoded, to turn a finding into a test.
 // At exit the calls made per row are printed, with the rows never reached.
@@ -57,7 +61,7 @@ struct State {
   PageGuarded kernel, out;
   Buffer bars, insArray, outsArray;
   std::vector<std::unique_ptr<Buffer>> args, dests;
-  int64_t boundMs = 1000;
+  int64_t boundMs = 100000;
   bool describe = false;
 };
 State* state = nullptr;
