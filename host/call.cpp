@@ -125,8 +125,9 @@ CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args, do
       outs.push_back(i < args.size() && args[i].kind != Arg::Kind::Omitted ? dest.back()->data()
                                                                            : nullptr);
     }
+    outs.push_back(nullptr);  // the destination list ends with a null entry
     const std::vector<void*> ins = pointers;
-    Invoke(row, kernel.get(), outs.empty() ? nullptr : outs.data(),
+    Invoke(row, kernel.get(), outs.data(),
            {ins.empty() ? nullptr : const_cast<void**>(ins.data())});
     for (auto& d : dest) {
       result.guardsIntact = result.guardsIntact && d->GuardsIntact();

@@ -43,7 +43,9 @@ inline constexpr size_t kTextSize = 256;
 // count); an argument-array routine receives outs and args[0], the array of inputs.
 int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& args);
 
-// Builds every argument from the row's signature, calls, and checks the boundary.
+// Builds every argument from the row's signature, calls, and checks the boundary. An
+// argument-array row gets one destination per item, null where the argument was omitted, and a
+// null entry after the last, as the terminal ends its destination list.
 CallResult Call(const Row& row, Kernel& kernel, const std::vector<Arg>& args,
                 double fill = kUntouched);
 

@@ -1,8 +1,8 @@
 // The boundary contract, over every registered row: with no bars nothing is read or written, and
 // with hostile inputs (NaN, infinities, huge, negative and fractional numbers, out-of-range
 // current bars, odd texts, a misbehaving host) no routine writes outside its output, changes an
-// argument or the bars, or touches the kernel record. Generic over rows: the only exception is
-// that HYSYL and HYSJL may rename the kernel's instrument.
+// argument or the bars, or touches the kernel record. On ordinary inputs every row writes,
+// except the few whose function is defined to write nothing.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "frame/host_records.h"
@@ -391,6 +392,7 @@ class RowCall {
         }
       }
     }
+    if (row.ArgumentArrayShape()) outs.push_back(nullptr);  // the end of the destination list
     for (auto& a : seriesArgs) a.before = a.buffer->values();
     for (auto& a : textArgs) a.before = a.buffer->values();
     if (row.ArgumentArrayShape()) return;
@@ -474,20 +476,10 @@ class Failures {
   std::map<int, int> counts;
 };
 
-bool MayRenameInstrument(const host::Row& row) { return row.name == "HYSYL" || row.name == "HYSJL"; }
-
-// The kernel block after a call equals the one before, but for the instrument fields where the
-// row may rename the instrument.
-bool KernelUnchanged(const host::Row& row, const host::Kernel& k,
+// The kernel block after a call equals the one before, byte for byte.
+bool KernelUnchanged(const host::Kernel& k,
                      const std::array<uint8_t, host::Kernel::kBlockSize>& before) {
-  if (!k.HostBytesIntact()) return false;
-  const auto after = k.Snapshot();
-  const size_t from = offsetof(CalcKernel, market), to = offsetof(CalcKernel, period);
-  for (size_t i = 0; i < after.size(); ++i) {
-    if (MayRenameInstrument(row) && i >= from && i < to) continue;
-    if (after[i] != before[i]) return false;
-  }
-  return true;
+  return k.HostBytesIntact() && k.Snapshot() == before;
 }
 
 void ApplyCase(host::Kernel& k, const Case& c, Rng& rng) {
@@ -527,8 +519,7 @@ void RunCase(const Case& c, bool forbidden, Failures& failures) {
   const std::string name = c.Name();
   const auto pristine = k.Snapshot();
   for (const host::Row& row : Lib().Rows()) {
-    // Each row starts from the same kernel and bars: HYSYL and HYSJL leave the kernel renamed,
-    // and one faulty row must not be blamed on the next.
+    // Each row starts from the same kernel and bars, so one faulty row is not blamed on the next.
     std::memcpy(k.get(), pristine.data(), pristine.size());
     std::copy(barsBefore.begin(), barsBefore.end(), k.Bars().begin());
     Rng argRng(c.seed * 1000003 + static_cast<uint64_t>(row.index) * 7 + n);
@@ -538,7 +529,7 @@ void RunCase(const Case& c, bool forbidden, Failures& failures) {
     const auto kernelBefore = k.Snapshot();
     call.Run(k.get());
     for (const std::string& breach : call.Breaches()) failures.Add(row, name, breach);
-    if (!KernelUnchanged(row, k, kernelBefore)) failures.Add(row, name, "wrote into the kernel record");
+    if (!KernelUnchanged(k, kernelBefore)) failures.Add(row, name, "wrote into the kernel record");
     if (!forbidden && std::memcmp(k.Bars().data(), barsBefore.data(), n * sizeof(BarRecord)) != 0) {
       failures.Add(row, name, "changed the bars");
     }
@@ -578,6 +569,194 @@ TEST(Contract, HostileInputsStayInsideTheirAreas) {
       }
     }
   }
+}
+
+// ---- Every row writes on ordinary inputs ----
+
+// Rows whose function is defined to write nothing on any input (by name, or name#row where rows
+// of one name differ): placeholders the terminal still lists, and DYNAINFO figures the quote
+// does not define.
+const std::set<std::string> kWritesNothing = {
+    "INDEXDPD",     "DPTZ1",        "DPTZ2",        "DPTZ3",        "DPTZ4",
+    "HY_INDEXADV",  "HY_INDEXDEC",  "SHAPE_SHORT",  "SHAPE_MID",    "SHAPE_LONG",
+    "DYNAINFO(18)", "DYNAINFO(19)", "DYNAINFO(38)", "DYNAINFO(40)", "DYNAINFO(52)",
+    "DYNAINFO(53)", "DYNAINFO(54)",
+    // The one-argument rows of DMA and SUMBARS: without a factor or a total there is nothing
+    // to compute.
+    "DMA#95",       "SUMBARS#109",
+};
+
+bool DefinedToWriteNothing(const host::Row& row) {
+  return kWritesNothing.count(row.name) > 0 ||
+         kWritesNothing.count(row.name + "#" + std::to_string(row.index)) > 0;
+}
+
+constexpr int kOrdinaryBars = 30;
+
+// A day's bar on trading day i: prices that wander up and down, ordinary volumes and counts.
+BarRecord OrdinaryBar(int i, double scale) {
+  const double close = scale * (10 + 2 * std::sin(i * 0.7) + 0.05 * i);
+  const int64_t date = 20240102 + 100 * (i / 28) + i % 28;
+  BarRecord bar = host::MakeBar(date * 1000000000LL + 150000000, close * 0.99, close * 1.02,
+                                close * 0.97, close, 1e5 + 1000 * i, 1e6 + 1e4 * i);
+  bar.advancing = 500 + i;
+  bar.declining = 400 - i;
+  return bar;
+}
+
+std::vector<BarRecord> OrdinaryBars(double scale) {
+  std::vector<BarRecord> bars;
+  for (int i = 0; i < kOrdinaryBars; ++i) bars.push_back(OrdinaryBar(i, scale));
+  return bars;
+}
+
+QuoteSnapshot OrdinaryQuote(double price) {
+  QuoteSnapshot q{};
+  q.prevClose = price * 0.98;
+  q.todayOpen = price * 0.99;
+  q.dayHigh = price * 1.03;
+  q.dayLow = price * 0.97;
+  q.lastPrice = price;
+  q.totalVolume = 2e6;
+  q.lastVolume = 300;
+  q.totalAmount = 2e6 * price * 100;
+  q.innerVolume = 9e5;
+  q.outerVolume = 1.1e6;
+  q.tickChange = 0.01;
+  q.tradeDirection = 0;
+  for (int level = 0; level < 10; ++level) {
+    q.bidPrice[level] = price - 0.01 * (level + 1);
+    q.askPrice[level] = price + 0.01 * (level + 1);
+    q.bidVolume[level] = 100.0 * (level + 1);
+    q.askVolume[level] = 120.0 * (level + 1);
+  }
+  q.tickCount = 4200;
+  return q;
+}
+
+InstrumentInfo OrdinaryInfo(const char* name) {
+  InstrumentInfo info = host::MakeInstrumentInfo(name, 100);
+  info.avgMinuteVolume5 = 8000;
+  info.tradableShares = 5e8;
+  info.pbNumerator = 10;
+  info.pbDenominator = 4;
+  info.earningsPerShare = 0.5;
+  return info;
+}
+
+// What an ordinary host knows: the instrument (market 1, 600000) with its quote, facts, share
+// capital, host series, tables and blocks; the market indices and the industry index with bars
+// on the same days.
+void ScriptOrdinaryHost(host::MarketData& data, const std::vector<BarRecord>& bars) {
+  data.Clear();
+  host::Instrument& own = data.At(1, "600000");
+  own.quote = OrdinaryQuote(bars.back().close);
+  own.info = OrdinaryInfo("浦发银行");
+  own.openingValue = 1500;
+  own.shareCapital[20000101] = {1e9, 5e8};
+  own.minuteAverages.assign(240, bars.back().close);
+  for (int16_t request : {116, 117, 118}) own.hostSeries[request].assign(bars.size(), 0.01);
+  own.minutesSinceOpen = 95;
+  own.priceSpeed = 0.3;
+  own.industryIndexBars = OrdinaryBars(100);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    RpsRecord rps{};
+    rps.dateTime = static_cast<uint64_t>(bars[i].dateTime);
+    for (int c = 0; c < 20; ++c) rps.values[c] = 50 + c + static_cast<double>(i);
+    own.rps.push_back(rps);
+    own.rpsAverages.push_back({static_cast<int32_t>(DateOf(bars[i].dateTime)), 60.0 + i});
+    BreadthRecord breadth{};
+    breadth.dateTime = rps.dateTime;
+    for (int c = 0; c < 16; ++c) breadth.counts[c] = 10 + c;
+    own.breadth.push_back(breadth);
+  }
+  own.regionBlock = host::MakeBlock("上海");
+  own.industryBlock = host::MakeBlock("银行", 1, "880001");
+  own.blockLists[110] = {"融资融券", "沪股通"};
+  own.blockLists[111] = {"自选"};
+  own.blockLists[112] = {"组合一", "组合二"};
+  for (const auto& [market, code] : {std::pair<uint16_t, const char*>{1, "000001"}, {0, "399001"}}) {
+    data.At(market, code).bars[kPeriodDay] = OrdinaryBars(300);
+  }
+  host::Instrument& industry = data.At(1, "880001");
+  industry.info = OrdinaryInfo("银行指数");
+  industry.quote = OrdinaryQuote(1200);
+  data.SetBlockMembers("ST", 12);
+}
+
+// Ordinary arguments by code: a price series, a small number, a text. DYNAINFO rows get their
+// own figure, and the conversions get values in their domains.
+std::vector<Arg> OrdinaryArguments(const host::Row& row, const std::vector<BarRecord>& bars) {
+  const std::string codes = row.ArgumentArrayShape() ? row.argCodes : row.signature.substr(1);
+  std::vector<double> prices;
+  for (const BarRecord& b : bars) prices.push_back(b.close);
+  std::vector<Arg> args;
+  for (char code : codes) {
+    if (code == '1') {
+      args.push_back(Arg::Text("ST"));
+    } else if (code == '0') {
+      args.push_back(Num(2));
+    } else {
+      args.push_back(S(prices));
+    }
+  }
+  if (row.name.starts_with("DYNAINFO(")) args[0] = Num(std::stod(row.name.substr(9)));
+  std::vector<double> highs, lows, signal;
+  for (const BarRecord& b : bars) {
+    highs.push_back(b.high);
+    lows.push_back(b.low);
+    signal.push_back(signal.size() % 3 == 0 ? 1 : 0);
+  }
+  const std::map<std::string, std::vector<Arg>> domains = {
+      {"SMA", {S(prices), Num(5), Num(1)}},  // a weight below the period
+      {"COSTEX", {S(highs), S(lows)}},       // two different prices
+      // A single-bar count adds to the bar before; a signal that enters and none that leaves
+      // shows the write.
+      {"Count", {S(signal), Num(2)}},        {"COUNT", {S(signal), Num(2)}},
+      {"SKNUM", {Num(2), Num(1)}},            // groups 0 and 2 are the ones defined
+      {"DATETODAY", {Num(1240105)}},      {"DAYTODATE", {Num(12000)}},
+      {"TIMETOSEC", {Num(93000)}},        {"SECTOTIME", {Num(34200)}},
+      {"DATEDIFFDAY", {Num(1240105)}},    {"REFDATE", {S(prices), Num(1240105)}},
+  };
+  if (const auto it = domains.find(row.name); it != domains.end()) args = it->second;
+  return args;
+}
+
+// True when the call wrote anything: a series element, a text, or a destination.
+bool Wrote(const host::Row& row, const host::CallResult& r) {
+  const auto changed = [](const std::vector<double>& v) {
+    return std::any_of(v.begin(), v.end(), [](double x) { return !host::SameBits(x, kUntouched); });
+  };
+  if (row.ArgumentArrayShape()) return std::any_of(r.outs.begin(), r.outs.end(), changed);
+  if (!row.signature.empty() && row.signature[0] == '1') return r.textTerminated;
+  return changed(r.out);
+}
+
+TEST(Contract, EveryRowWritesOnOrdinaryInputs) {
+  ASSERT_EQ(Lib().Rows().size(), 359u);
+  const std::vector<BarRecord> bars = OrdinaryBars(1);
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole series" : "single bar");
+    host::Kernel k(bars);
+    k.SetInstrument(1, "600000").SetPeriod(kPeriodDay).SetWholeSeries(whole);
+    k.SetCurrentIndex(whole ? 0 : kOrdinaryBars / 2);
+    Lib().Notify(k.get(), 0);
+    Lib().Notify(k.get(), 2);
+    for (const host::Row& row : Lib().Rows()) {
+      ScriptOrdinaryHost(Lib().Data(), bars);
+      const host::CallResult r = CallChecked(row, k, OrdinaryArguments(row, bars));
+      const bool wrote = Wrote(row, r);
+      if (DefinedToWriteNothing(row)) {
+        EXPECT_FALSE(wrote) << row.name << " (row " << row.index << ") is defined to write nothing";
+      } else {
+        EXPECT_TRUE(wrote) << row.name << " (row " << row.index << ", signature " << row.signature
+                           << ") wrote nothing on ordinary inputs";
+      }
+    }
+    Lib().Notify(k.get(), 1);
+  }
+  Lib().Data().Clear();
+  Lib().Log().clear();
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ int AMO(CalcKernel* k, double* out) {
   return FromCurrentBar(k, out, [](const BarRecord& b) { return b.amount; });
 }
 
+// Breadth counts carried by index bars.
+int ADVANCE(CalcKernel* k, double* out) {
+  return FromCurrentBar(k, out,
+                        [](const BarRecord& b) { return static_cast<double>(b.advancing); });
+}
+int DECLINE(CalcKernel* k, double* out) {
+  return FromCurrentBar(k, out,
+                        [](const BarRecord& b) { return static_cast<double>(b.declining); });
+}
+
 // Unlike the other fields, open interest is copied for every bar.
 int VOLINSTK(CalcKernel* k, double* out) {
   const int n = BarCount(k);

@@ -1,0 +1,276 @@
+// Loading bar and instrument files, singly or as a data directory, into the host's model.
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <string>
+
+#include "datafiles/market_files.h"
+#include "datafiles/source_text.h"
+
+#ifndef QORVEX_SAMPLE_DIR
+#error "QORVEX_SAMPLE_DIR must name the bundled sample directory"
+#endif
+
+namespace qorvex::datafiles {
+
+namespace {
+
+constexpr std::pair<std::string_view, int16_t> kPeriods[] = {
+    {"5min", kPeriod5Min},         {"15min", kPeriod15Min},     {"30min", kPeriod30Min},
+    {"60min", kPeriod60Min},       {"day", kPeriodDay},         {"week", kPeriodWeek},
+    {"month", kPeriodMonth},       {"1min", kPeriod1Min},       {"multimin", kPeriodMultiMinute},
+    {"multiday", kPeriodMultiDay}, {"quarter", kPeriodQuarter}, {"year", kPeriodYear},
+    {"realtime", kPeriodRealTime}, {"tick", kPeriodTick},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// "<market>.<code>" into its parts; false when the text is not of that form.
+bool SplitInstrument(std::string_view text, uint16_t& market, std::string& code) {
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 >= text.size()) return false;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + dot, value);
+  if (ec != std::errc() || end != text.data() + dot || value > 65535) return false;
+  market = static_cast<uint16_t>(value);
+  code = std::string(text.substr(dot + 1));
+  return code.size() < sizeof(CalcKernel::code) && code.find('.') == std::string::npos;
+}
+
+// The facts a model entry gets from a facts file; bars are set apart.
+void Store(host::Instrument& entry, const InstrumentFacts& facts) {
+  auto bars = std::move(entry.bars);
+  auto industryBars = std::move(entry.industryIndexBars);
+  entry = facts.data;
+  entry.bars = std::move(bars);
+  entry.industryIndexBars = std::move(industryBars);
+}
+
+LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts,
+                        int16_t period, std::vector<BarRecord> bars,
+                        std::vector<std::string> absent) {
+  LoadedInstrument out;
+  out.market = market;
+  out.code = std::move(code);
+  out.name = facts != nullptr ? facts->name : std::string();
+  out.period = period;
+  out.bars = std::move(bars);
+  out.sessions = facts != nullptr ? facts->sessions : DefaultSessions();
+  out.absentFields = std::move(absent);
+  return out;
+}
+
+struct DirectoryEntry {
+  std::optional<std::filesystem::path> facts;
+  std::map<int16_t, std::filesystem::path> bars;  // by period
+};
+
+// Every instrument file of a directory, by market and code. Files whose names do not start with
+// "<market>." are not instrument files; those that do must be named as the layout says.
+std::map<std::pair<uint16_t, std::string>, DirectoryEntry> ScanDirectory(
+    const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) FailFile(dir.string(), "expected a data directory");
+  std::map<std::pair<uint16_t, std::string>, DirectoryEntry> entries;
+  // In name order, so a message naming two files names them the same way on every system.
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (std::error_code fileEc; it->is_regular_file(fileEc)) files.push_back(it->path());
+  }
+  if (ec) FailFile(dir.string(), "cannot list the directory: " + ec.message());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& path : files) {
+    const std::string file = path.filename().string();
+    const size_t dot = file.find('.');
+    if (dot == std::string::npos || dot == 0 ||
+        !std::all_of(file.begin(), file.begin() + dot,
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    // <market>.<code>.json or <market>.<code>.<period>.<csv|tsv>
+    const std::string expected =
+        "expected a file named <market>.<code>.json or <market>.<code>.<period>.csv";
+    const size_t second = file.find('.', dot + 1);
+    if (second == std::string::npos) FailFile(path.string(), expected);
+    uint16_t market;
+    std::string code;
+    if (!SplitInstrument(std::string_view(file).substr(0, second), market, code))
+      FailFile(path.string(), expected);
+    const std::string rest = file.substr(second + 1);
+    DirectoryEntry& entry = entries[{market, code}];
+    if (rest == "json") {
+      entry.facts = path;
+      continue;
+    }
+    const size_t third = rest.find('.');
+    const std::string extension = third == std::string::npos ? "" : Lower(rest.substr(third + 1));
+    if (extension != "csv" && extension != "tsv") FailFile(path.string(), expected);
+    int16_t period;
+    try {
+      period = ParsePeriod(rest.substr(0, third));
+    } catch (const std::invalid_argument& e) {
+      FailFile(path.string(), e.what());
+    }
+    if (auto [it, fresh] = entry.bars.emplace(period, path); !fresh) {
+      FailFile(path.string(), "expected one bars file per period: " +
+                                  it->second.filename().string() + " holds the same bars");
+    }
+  }
+  return entries;
+}
+
+InstrumentFacts ReadMatchingFacts(const std::filesystem::path& file, uint16_t market,
+                                  const std::string& code) {
+  InstrumentFacts facts = ReadInstrument(file);
+  if (facts.market != market || facts.code != code) {
+    FailFile(file.string(), "expected the facts of market " + std::to_string(market) + " code " +
+                                code + " as the file name says, found market " +
+                                std::to_string(facts.market) + " code " + facts.code);
+  }
+  return facts;
+}
+
+}  // namespace
+
+int16_t ParsePeriod(std::string_view text) {
+  const std::string key = Lower(text);
+  for (const auto& [name, code] : kPeriods) {
+    if (key == name) return code;
+  }
+  int value = -1;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), value);
+  if (ec == std::errc() && end == key.data() + key.size() && !key.empty()) {
+    for (const auto& [name, code] : kPeriods) {
+      if (value == code) return code;
+    }
+  }
+  std::string names;
+  for (const auto& [name, code] : kPeriods)
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  throw std::invalid_argument("expected a period (" + names +
+                              ", or its code 0-11, 21, 100), found '" + Shown(text) + "'");
+}
+
+std::string PeriodName(int16_t period) {
+  for (const auto& [name, code] : kPeriods) {
+    if (code == period) return std::string(name);
+  }
+  return std::to_string(period);
+}
+
+std::array<int16_t, 8> DefaultSessions() { return {570, 690, 780, 900, 900, 900, 900, 900}; }
+
+LoadedInstrument LoadFiles(const std::filesystem::path& bars,
+                           const std::optional<std::filesystem::path>& instrument, int16_t period,
+                           host::MarketData& model) {
+  std::optional<InstrumentFacts> facts;
+  if (instrument) facts = ReadInstrument(*instrument);
+  if (period == kPeriodUnset)
+    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
+  std::vector<std::string> absent;
+  std::vector<BarRecord> barList = ReadBars(bars, period, &absent);
+
+  uint16_t market = 0;
+  std::string code;
+  if (facts) {
+    market = facts->market;
+    code = facts->code;
+  } else {
+    // "0.300750.day.csv" names market and code; any other stem is a code on market 0.
+    const std::string stem = bars.stem().string();
+    if (!SplitInstrument(stem.substr(0, stem.find('.', stem.find('.') + 1)), market, code)) {
+      market = 0;
+      code = stem.substr(0, sizeof(CalcKernel::code) - 1);
+    }
+  }
+  host::Instrument& entry = model.At(market, code);
+  if (facts) Store(entry, *facts);
+  entry.bars[period] = barList;
+  return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList),
+                std::move(absent));
+}
+
+LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
+                               int16_t period, host::MarketData& model) {
+  const auto entries = ScanDirectory(dir);
+  std::pair<uint16_t, std::string> target;
+  if (!SplitInstrument(code, target.first, target.second)) {
+    std::vector<uint16_t> markets;
+    for (const auto& [key, entry] : entries) {
+      if (key.second == code) markets.push_back(key.first);
+    }
+    if (markets.size() > 1) {
+      std::string list;
+      for (uint16_t m : markets)
+        list += (list.empty() ? "" : ", ") + std::to_string(m) + "." + std::string(code);
+      FailFile(dir.string(),
+               "expected one instrument for code " + std::string(code) + ": name one of " + list);
+    }
+    target = {markets.empty() ? 0 : markets[0], std::string(code)};
+  }
+  const auto found = entries.find(target);
+  if (found == entries.end()) {
+    FailFile(dir.string(), "expected files of instrument " + std::to_string(target.first) + "." +
+                               target.second +
+                               " (<market>.<code>.json, <market>.<code>.<period>.csv)");
+  }
+
+  // Facts first: the target's may name the period.
+  std::map<std::pair<uint16_t, std::string>, InstrumentFacts> facts;
+  for (const auto& [key, entry] : entries) {
+    if (entry.facts) facts.emplace(key, ReadMatchingFacts(*entry.facts, key.first, key.second));
+  }
+  const auto targetFacts = facts.find(target);
+  if (period == kPeriodUnset) {
+    period = targetFacts != facts.end() && targetFacts->second.period ? *targetFacts->second.period
+                                                                      : int16_t{kPeriodDay};
+  }
+  if (!found->second.bars.count(period)) {
+    std::string have;
+    for (const auto& [p, file] : found->second.bars)
+      have += (have.empty() ? "" : ", ") + PeriodName(p);
+    FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " +
+                               std::to_string(target.first) + "." + target.second +
+                               (have.empty() ? "; it has no bars" : "; it has " + have));
+  }
+
+  std::vector<std::string> absent;
+  for (const auto& [key, entry] : entries) {
+    host::Instrument& model_entry = model.At(key.first, key.second);
+    if (const auto f = facts.find(key); f != facts.end()) Store(model_entry, f->second);
+    if (const auto file = entry.bars.find(period); file != entry.bars.end()) {
+      model_entry.bars[period] = ReadBars(file->second, period, key == target ? &absent : nullptr);
+    }
+  }
+  // An industry index present in the directory answers its members' industry index requests.
+  for (const auto& [key, f] : facts) {
+    if (!f.industryIndex) continue;
+    const host::Instrument* index = model.Find(f.industryIndex->first, f.industryIndex->second);
+    if (index == nullptr) continue;
+    if (const auto bars = index->bars.find(period); bars != index->bars.end()) {
+      model.At(key.first, key.second).industryIndexBars = bars->second;
+    }
+  }
+  const std::filesystem::path blocks = dir / "blocks.json";
+  if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
+    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
+      model.SetBlockMembers(name, count);
+    }
+  }
+
+  return Loaded(target.first, target.second,
+                targetFacts != facts.end() ? &targetFacts->second : nullptr, period,
+                model.At(target.first, target.second).bars[period], std::move(absent));
+}
+
+std::filesystem::path SampleDirectory() { return QORVEX_SAMPLE_DIR; }
+
+std::string_view DefaultSampleCode() { return "300750"; }
+
+}  // namespace qorvex::datafiles

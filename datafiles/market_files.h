@@ -1,0 +1,149 @@
+// Market data from files: bars from CSV or tab-separated text, instrument facts from JSON, and a
+// data directory of instruments with their market and industry indices, loaded into the reference
+// host's market-data model so the library's data requests get their answers from files.
+//
+// Bars (CSV or TSV; the delimiter is the header row's: a tab if it has one, else a comma)
+//   - A header row names the columns in any order and case, English or Chinese:
+//       date      date, datetime, trade_date, trade_time, 日期, 交易日期
+//       time      time, 时间 (optional; or the date cell carries the time of day)
+//       open, high, low, close   开盘, 最高, 最低, 收盘 (also with 价: 开盘价 …)
+//       volume    volume, vol, 成交量          amount    amount, amo, turnover, 成交额
+//       openInterest  open_interest, openinterest, oi, 持仓量
+//       advancing advancing, advance, adv, 上涨家数   declining  declining, decline, dec, 下跌家数
+//     date, open, high, low and close are required. A missing volume or amount column makes the
+//     field InvalidValue on every bar (never 0) and is listed in LoadedInstrument::absentFields;
+//     missing open interest and breadth counts are 0. Other columns are ignored; a field named
+//     twice is an error.
+//   - Dates: YYYY-MM-DD, YYYY/MM/DD (month and day may have one digit), YYYYMMDD; optionally
+//     followed by a space or 'T' and hh:mm[:ss[.mmm]]; or the digits YYYYMMDDhhmm[ss[mmm]].
+//     A time column holds hh:mm[:ss[.mmm]] or the digits hhmm[ss] (hmm[ss] with one hour digit).
+//   - Numbers are plain decimals (exponents allowed); every cell of a used column must hold one.
+//     Prices are finite, low <= open, close <= high; volume, amount and open interest are >= 0.
+//   - Rows oldest first or newest first (then reversed); any other order is an error naming the
+//     two lines. Two bars of the same date (day and longer periods) or the same date and time
+//     (intraday periods) are an error naming both lines. Intraday bars need a time of day.
+//   - UTF-8 with or without a byte-order mark; a file that is not valid UTF-8 is read as GBK.
+//     Blank lines are skipped; fields may be double-quoted ("" inside quotes is one quote).
+//
+// Instrument facts (JSON, one object; unknown keys are an error, every key is optional except
+// code and market):
+//   { "code": "300750", "market": 0, "name": "示例电池",
+//     "period": "day",                            // the period of the bars read with this file
+//     "sessions": ["09:30-11:30", "13:00-15:00"],  // up to four; default these two
+//     "info": { "volumeUnit": 100, "avgMinuteVolume5": 0, "tradableShares": 0,
+//               "earningsPerShare": 0, "pbNumerator": 0, "pbDenominator": 0 },
+//     "shareCapital": [ { "date": "2021-01-04", "totalShares": 1e9, "floatShares": 8e8 }, … ],
+//     "quote": { "prevClose", "todayOpen", "dayHigh", "dayLow", "lastPrice", "totalVolume",
+//                "lastVolume", "totalAmount", "innerVolume", "outerVolume", "tickChange": numbers,
+//                "tradeDirection": integer, "tickCount": number,
+//                "bidPrice", "bidVolume", "askPrice", "askVolume": up to 10 numbers each },
+//     "openingValue": 0, "minutesSinceOpen": 0, "priceSpeed": 0,
+//     "industry": { "name": "电池", "indexMarket": 1, "indexCode": "880310" },
+//     "region": "福建板块",
+//     "concepts": [ … ], "userBlocks": [ … ], "combinationBlocks": [ … ],
+//     "rps": [ { "date": …, "values": [up to 20 numbers] } ],
+//     "rpsAverage": [ { "date": …, "value": number } ],
+//     "breadth": [ { "date": …, "counts": [up to 16 integers] } ] }
+//   Dates are as in the bars, without a time. Share capital applies from its date on. Quote and
+//   info fields not given are 0 (the lot 100); table columns not given are InvalidValue (breadth
+//   counts 0). Volumes are in the bars' unit (shares in the samples). Texts must fit their records
+//   (name 31 bytes, block names 43, list entries 87, industry index code 31, as it becomes
+//   a kernel code).
+//
+// Data directory
+//   DIR/<market>.<code>.json          facts of one instrument (market and code must match)
+//   DIR/<market>.<code>.<period>.csv  its bars of one period (.tsv also read); the period as
+//                                     ParsePeriod names it: day, week, month, 5min, 1min, …
+//   DIR/blocks.json                   optional: { "<block name>": <member count>, … }
+//   Other files are ignored unless their names start with digits and a dot: those must follow
+//   the layout. A bare code must name one instrument of the directory; "<market>.<code>" always
+//   does. Without a period the instrument's facts name it, else day bars are loaded.
+//   LoadDirectory loads the named instrument, and every other instrument of the directory into
+//   the model: its facts and its bars of the same period. An instrument whose industry names an
+//   index present in the directory gets that index's bars as its industry index bars.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/kernel.h"
+#include "host/market_data.h"
+
+namespace qorvex::datafiles {
+
+// what() = "FILE:LINE:COLUMN: what was expected" (LINE and COLUMN are 1-based; COLUMN counts
+// characters; an error about a whole file has no line and column).
+struct DataError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct LoadedInstrument {
+  uint16_t market = 0;
+  std::string code;
+  std::string name;
+  int16_t period = kPeriodDay;
+  std::vector<BarRecord> bars;            // oldest first
+  std::array<int16_t, 8> sessions{};      // sessionMinutes for the kernel
+  std::vector<std::string> absentFields;  // "volume", "amount": columns the bars file lacked
+};
+
+// Period passed to LoadFiles when the user named none: the instrument file's, else day.
+inline constexpr int16_t kPeriodUnset = -1;
+
+// "day", "week", "month", "quarter", "year", "1min", "5min", "15min", "30min", "60min",
+// "multimin", "multiday", "realtime", "tick" (any case), or a numeric period code. Throws
+// std::invalid_argument naming the accepted forms.
+int16_t ParsePeriod(std::string_view text);
+// The file-name form of a period code ("day", "5min", …).
+std::string PeriodName(int16_t period);
+
+// The trading sessions of the Shanghai and Shenzhen markets: 09:30-11:30, 13:00-15:00.
+std::array<int16_t, 8> DefaultSessions();
+
+// Bars of one file. `name` is the file name used in messages.
+std::vector<BarRecord> ParseBars(std::string_view bytes, std::string_view name, int16_t period,
+                                 std::vector<std::string>* absentFields = nullptr);
+std::vector<BarRecord> ReadBars(const std::filesystem::path& file, int16_t period,
+                                std::vector<std::string>* absentFields = nullptr);
+
+// Facts of one instrument, as read from its JSON file.
+struct InstrumentFacts {
+  uint16_t market = 0;
+  std::string code;
+  std::string name;
+  std::optional<int16_t> period;
+  std::array<int16_t, 8> sessions = DefaultSessions();
+  host::Instrument data;  // everything but bars and industry index bars
+  std::optional<std::pair<uint16_t, std::string>> industryIndex;  // market and code
+};
+
+InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name);
+InstrumentFacts ReadInstrument(const std::filesystem::path& file);
+
+// Block member counts of a blocks.json.
+std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes,
+                                                              std::string_view name);
+
+// Loads a bars file and, optionally, the instrument's facts into the model; returns what the
+// kernel needs. Without a facts file the instrument is named by the bars file: "<market>.<code>
+// [.<period>].csv" gives both, any other stem is the code on market 0.
+LoadedInstrument LoadFiles(const std::filesystem::path& bars,
+                           const std::optional<std::filesystem::path>& instrument, int16_t period,
+                           host::MarketData& model);
+
+// Loads a data directory (layout above). `code` is "<code>" (unique in the directory) or
+// "<market>.<code>".
+LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
+                               int16_t period, host::MarketData& model);
+
+// The bundled synthetic sample data (a data directory) and its default instrument.
+std::filesystem::path SampleDirectory();
+std::string_view DefaultSampleCode();
+
+}  // namespace qorvex::datafiles
