@@ -62,7 +62,7 @@ std::vector<Arg> ArgumentsFor(const host::Row& row, uint64_t seed) {
     if (code == '1') {
       args.push_back(Arg::Text(rng() % 2 ? "银行" : "ST"));
     } else if (code == '0') {
-      args.push_back(Num(static_cast<double>(1 + rng() % 12)));
+      args.push_back(Num(NumberInName(row.name).value_or(static_cast<double>(1 + rng() % 12))));
     } else {
       std::vector<double> v(kBars);
       for (double& x : v) x = rng() % 7 == 0 ? static_cast<double>(rng() % 2) : price(rng);

@@ -1,7 +1,8 @@
 // Hostile answers to every request any row makes, found by running every row against a host
 // that knows everything and reading what it was asked. For each request of each row:
 // - a failed answer (-1, nothing written) gives exactly the output of a host with no data for
-//   it, and so does a negative result where the result counts what was written;
+//   it (but where the result is the answer itself, the member count of 167), and so does a
+//   negative result where the result counts what was written;
 // - where the result is ignored, a negative one changes nothing against the truthful answer;
 // - results larger than asked, areas left unfilled and texts without a terminator keep every
 //   write inside the output, every argument and the kernel as they were, and text results
@@ -23,13 +24,15 @@ namespace {
 
 using host::Fault;
 
-// Requests whose result says how much was written (or whether the answer holds): a negative
-// one is a failure.
+// Requests whose result says how many records were written (or whether the answer holds): a
+// negative one is a failure. (A block list's first answer is read for n <= 1 whatever n is.)
 bool ResultCounts(int16_t request) {
   const bool kLine = (request >= 0 && request <= 11) || request == 100;
-  return kLine || request == 98 || request == 103 || (request >= 110 && request <= 112) ||
-         (request >= 310 && request <= 312);
+  return kLine || request == 98 || request == 103 || (request >= 310 && request <= 312);
 }
+
+// The member count of a block is the result itself, and is written as it comes.
+bool ResultIsTheAnswer(int16_t request) { return request == 167; }
 
 // Requests whose result the caller ignores: the area alone is the answer.
 bool ResultIgnored(int16_t request) {
@@ -55,7 +58,7 @@ std::vector<Arg> ArgumentsFor(const host::Row& row) {
     if (code == '1') {
       args.push_back(Arg::Text("银行"));
     } else if (code == '0') {
-      args.push_back(Num(static_cast<double>(1 + rng() % 8)));
+      args.push_back(Num(NumberInName(row.name).value_or(static_cast<double>(1 + rng() % 8))));
     } else {
       std::vector<double> v(kBars);
       for (double& x : v) x = price(rng);
@@ -148,14 +151,14 @@ void ExpectContained(const host::Row& row, const host::CallResult& r, const std:
 
 TEST_F(HostAnswers, EveryRequestOfEveryRowSurvivesAMisbehavingHost) {
   size_t requestsTried = 0, answersThatMattered = 0;
-  std::set<int16_t> codesSeen;
+  std::set<std::string> codesSeen;
   for (const host::Row& row : Lib().Rows()) {
     for (bool whole : {true, false}) {
       const Outcome truthful = Run(row, whole);
       std::set<std::pair<int16_t, bool>> asked(truthful.asked.begin(), truthful.asked.end());
       for (const auto& [request, viaKernel] : asked) {
         ++requestsTried;
-        codesSeen.insert(request);
+        codesSeen.insert(std::to_string(request) + (viaKernel ? " (kernel callback)" : ""));
         const bool reproducible = Reproducible(row);
         if (viaKernel) {
           const auto missing = Missing(row, whole, request, true);
@@ -171,7 +174,7 @@ TEST_F(HostAnswers, EveryRequestOfEveryRowSurvivesAMisbehavingHost) {
         answersThatMattered += !SameOutput(missing, truthful.result);
         const auto failed = With(row, whole, [&] { Lib().Data().SetFault(request, Fault::Fail); });
         ExpectContained(row, failed, Where(row, whole, request, "fails"));
-        if (reproducible) {
+        if (reproducible && !ResultIsTheAnswer(request)) {
           EXPECT_TRUE(SameOutput(failed, missing))
               << Where(row, whole, request, "a failed answer differs from no answer");
         }
@@ -197,7 +200,7 @@ TEST_F(HostAnswers, EveryRequestOfEveryRowSurvivesAMisbehavingHost) {
   EXPECT_GT(requestsTried, 0u);
   EXPECT_GT(answersThatMattered, 0u);
   std::string codes;
-  for (int16_t c : codesSeen) codes += std::to_string(c) + " ";
+  for (const std::string& c : codesSeen) codes += c + "; ";
   RecordProperty("requests", codes);
 }
 

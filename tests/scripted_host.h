@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "frame/host_records.h"
@@ -15,6 +17,13 @@
 namespace qorvex::test {
 
 inline constexpr size_t kBars = 80;
+
+// The number a row's name carries, as in DYNAINFO(7): the terminal passes it as the argument.
+inline std::optional<double> NumberInName(const std::string& name) {
+  const size_t open = name.find('(');
+  if (open == std::string::npos) return std::nullopt;
+  return std::stod(name.substr(open + 1));
+}
 
 // The date of bar i: a plausible day of 2024.
 inline int64_t Day(size_t i) {
