@@ -13,6 +13,7 @@
 //
 // QORVEX_FUZZ_DESCRIBE=1 prints each input as it is decoded, to turn a finding into a test.
 // At exit the calls made per row are printed, with the rows never reached.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@ struct State {
   host::Library library;
   HostAnswers answers;
   std::vector<uint64_t> calls;
+  std::vector<int64_t> microseconds;  // the routine's own time per row
   PageGuarded kernel, out;
   Buffer bars, insArray, outsArray;
   std::vector<std::unique_ptr<Buffer>> args, dests;
@@ -85,6 +87,15 @@ void PrintSummary() {
   for (size_t i = 0; i < rows.size(); ++i) {
     if (state->calls[i] == 0) std::fprintf(stderr, "row never reached: %zu %s\n", i, rows[i].name.c_str());
   }
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [](size_t a, size_t b) { return state->microseconds[a] > state->microseconds[b]; });
+  std::fprintf(stderr, "most time in:");
+  for (size_t i = 0; i < 6 && i < order.size(); ++i) {
+    std::fprintf(stderr, " %s %.1f s;", rows[order[i]].name.c_str(), state->microseconds[order[i]] / 1e6);
+  }
+  std::fprintf(stderr, "\n");
 }
 
 [[noreturn]] void Finding(const host::Row& row, const std::string& what) {
@@ -337,11 +348,12 @@ void Run(Input& in) {
   } else {
     host::Invoke(row, k, out, ins);
   }
-  const int64_t elapsedMs = (std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count() -
-                             s.answers.HostMicroseconds()) /
-                            1000;
+  const int64_t ownMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count() -
+                                  s.answers.HostMicroseconds();
+  s.microseconds[row.index] += ownMicroseconds;
+  const int64_t elapsedMs = ownMicroseconds / 1000;
   s.answers.End();
   if (in.Describing()) std::fputs("\n", stderr);
 
@@ -389,6 +401,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace qorvex::fuzz;
   state = new State;
   state->calls.assign(state->library.Rows().size(), 0);
+  state->microseconds.assign(state->library.Rows().size(), 0);
   if (const char* bound = std::getenv("QORVEX_FUZZ_CALL_MS")) state->boundMs = std::atoll(bound);
   const char* describe = std::getenv("QORVEX_FUZZ_DESCRIBE");
   state->describe = describe != nullptr && describe[0] != '\0' && describe[0] != '0';

@@ -1,37 +1,35 @@
-// qorvex: the command-line face of the reference host.
-#include <CLI/CLI.hpp>
+// qorvex: the command-line terminal of the reference host: runs formulas through the library on
+// data files, lists the registered functions, and shows a demo on the bundled sample.
 #include <fmt/core.h>
 
 #include <exception>
-#include <string>
 
-#include "host/library.h"
-
-namespace {
-
-int ListFunctions(const std::string& libraryPath) {
-  qorvex::host::Library library(libraryPath);
-  fmt::print("{:>3}  {:<12}  {:<14}  {:<22}  {}\n", "#", "category", "name", "signature",
-             "description");
-  for (const auto& row : library.Rows()) {
-    fmt::print("{:>3}  {:<12}  {:<14}  {:<22}  {}\n", row.index, row.category, row.name,
-               row.signature, row.shortDesc);
-  }
-  fmt::print("{} rows\n", library.Rows().size());
-  return 0;
-}
-
-}  // namespace
+#include "tools/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"qorvex: evaluate the formula function library through the reference host"};
-  std::string libraryPath = qorvex::host::Library::DefaultPath();
-  app.add_option("--library", libraryPath, "path of the libqorvex.so to load");
+  CLI::App app{"qorvex: run indicator formulas through the function library"};
+  qorvex::tool::Global global;
+  app.add_option("--library", global.libraryPath, "path of the libqorvex.so to load");
   app.require_subcommand(1);
-  auto* functions = app.add_subcommand("functions", "list the registered function rows");
+  using qorvex::tool::Runner;
+  const std::vector<std::pair<CLI::App*, Runner>> commands = [&] {
+    std::vector<std::pair<CLI::App*, Runner>> list;
+    auto add = [&](const char* name, const char* what, auto adder) {
+      CLI::App* command = app.add_subcommand(name, what);
+      list.emplace_back(command, adder(*command, global));
+    };
+    add("eval", "evaluate a formula over an instrument's bars", qorvex::tool::AddEvalCommand);
+    add("functions", "list the registered function rows, or show one name's rows",
+        qorvex::tool::AddFunctionsCommand);
+    add("demo", "run a showcase of classic formulas on the bundled sample data",
+        qorvex::tool::AddDemoCommand);
+    return list;
+  }();
   CLI11_PARSE(app, argc, argv);
   try {
-    if (functions->parsed()) return ListFunctions(libraryPath);
+    for (const auto& [command, run] : commands) {
+      if (command->parsed()) return run();
+    }
   } catch (const std::exception& e) {
     fmt::print(stderr, "qorvex: {}\n", e.what());
     return 1;

@@ -1,25 +1,16 @@
 // What an instrument's market and code say about it: index or not, security type, board.
 #include <algorithm>
 
+#include "frame/leading_integer.h"
 #include "functions/quote/quote_snapshot.h"
 
 namespace qorvex {
 
 namespace {
 
-// The code's leading decimal number as atol reads it (blanks, a sign, digits). Saturated far
-// beyond any bound it is compared with, so long digit runs cannot overflow.
+// The code's leading decimal number, saturated far beyond any bound it is compared with.
 int64_t LeadingNumber(std::string_view code) {
-  size_t i = 0;
-  while (i < code.size() && (code[i] == ' ' || (code[i] >= '\t' && code[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < code.size() && (code[i] == '+' || code[i] == '-')) negative = code[i++] == '-';
-  constexpr int64_t kCap = 1'000'000'000'000'000LL;
-  int64_t v = 0;
-  for (; i < code.size() && code[i] >= '0' && code[i] <= '9'; ++i) {
-    v = std::min(v * 10 + (code[i] - '0'), kCap);
-  }
-  return negative ? -v : v;
+  return LeadingInteger(code, 1'000'000'000'000'000LL);
 }
 
 // Character i of the code as a byte, NUL past its end.

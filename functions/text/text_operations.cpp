@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "frame/leading_integer.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 #include "functions/text/text_result.h"
@@ -13,18 +14,11 @@ namespace qorvex::fn {
 
 namespace {
 
-// The leading decimal integer as atoi reads it: blanks, an optional sign, digits. Values beyond
-// 32 bits saturate instead of overflowing.
-double LeadingInteger(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min(v * 10 + (s[i] - '0'), kLimit);
-  if (negative) return static_cast<double>(-v);
-  return static_cast<double>(std::min(v, kLimit - 1));
+// The leading decimal integer as atoi reads it, saturated at the 32-bit limits instead of
+// overflowing.
+double StringInteger(std::string_view s) {
+  const int64_t v = LeadingInteger(s, int64_t{std::numeric_limits<int32_t>::max()} + 1);
+  return static_cast<double>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
 // Decimal counts below 0 (or NaN) act as 0 and above 30 as 30, so every count prints.
@@ -58,7 +52,7 @@ int FINDSTR(CalcKernel* k, double* out, const char* a, const char* b) {
 
 int STR2CON(CalcKernel* k, double* out, const char* s) {
   if (s == nullptr) return 0;
-  return FillByMode(k, out, LeadingInteger(ArgumentText(s)));
+  return FillByMode(k, out, StringInteger(ArgumentText(s)));
 }
 
 int STRSPACE(CalcKernel*, char* out, const char* a) {

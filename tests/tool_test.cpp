@@ -1,0 +1,285 @@
+// The built qorvex tool end to end: formulas on the bundled sample and on files the test writes,
+// checked against values computed here; every malformed input gets its message, never a crash.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "datafiles/market_files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  bool exited = false;  // false when a signal ended the tool
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A directory of this run's files, removed at exit.
+fs::path Scratch() {
+  static const struct Dir {
+    fs::path path = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
+    Dir() { fs::create_directories(path); }
+    ~Dir() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } dir;
+  return dir.path;
+}
+
+fs::path Write(const std::string& name, const std::string& content) {
+  const fs::path path = Scratch() / name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+Outcome Tool(const std::vector<std::string>& args) {
+  const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
+  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (auto& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  Outcome run;
+  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  return run;
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, by)) parts.push_back(part);
+  if (!text.empty() && text.back() == by) parts.push_back("");
+  return parts;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  auto lines = Split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The bundled default instrument's daily bars, read with the data reader.
+std::vector<qorvex::BarRecord> SampleBars() {
+  for (const auto& entry : fs::directory_iterator(qorvex::datafiles::SampleDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(std::string(".") + std::string(qorvex::datafiles::DefaultSampleCode()) + ".day.") !=
+        std::string::npos) {
+      return qorvex::datafiles::ReadBars(entry.path(), qorvex::kPeriodDay);
+    }
+  }
+  return {};
+}
+
+std::string Date(int64_t dateTime) {
+  const int64_t d = qorvex::DateOf(dateTime);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(d / 10000),
+                static_cast<int>(d / 100 % 100), static_cast<int>(d % 100));
+  return text;
+}
+
+TEST(Tool, EvalOnTheSampleMatchesADirectAverageOfItsCloses) {
+  const auto bars = SampleBars();
+  ASSERT_GT(bars.size(), 100u);
+  const Outcome run = Tool({"eval", "MA(C,5)", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), bars.size() + 1);
+  EXPECT_EQ(lines[0], "date,\"MA(C,5)\"");
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const auto fields = Split(lines[i + 1], ',');
+    ASSERT_EQ(fields.size(), 2u) << lines[i + 1];
+    EXPECT_EQ(fields[0], Date(bars[i].dateTime));
+    if (i < 4) {
+      EXPECT_EQ(fields[1], "") << "bar " << i;  // invalid bars are empty fields
+      continue;
+    }
+    double sum = 0;
+    for (size_t j = i - 4; j <= i; ++j) sum += bars[j].close;
+    EXPECT_NEAR(std::stod(fields[1]), sum / 5, 1e-9 * sum) << "bar " << i;
+  }
+}
+
+TEST(Tool, SingleBarModeGivesTheWholeSeriesResultOnTheSample) {
+  // Past the longest warm-up, where these functions agree in both modes.
+  const std::string formula =
+      "MA(C,5); EMA(C,12); SMA(C,9,1); HHV(H,20); LLV(L,20); REF(C,3); COUNT(C>O,10); "
+      "CROSS(MA(C,5),MA(C,10)); DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); DIF-DEA";
+  const Outcome whole = Tool({"eval", formula, "--format", "csv", "--last", "900"});
+  const Outcome single = Tool({"eval", formula, "--format", "csv", "--last", "900", "--single-bar"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(single.status, 0) << single.err;
+  const auto w = Lines(whole.out), s = Lines(single.out);
+  ASSERT_EQ(w.size(), 901u);
+  ASSERT_EQ(s.size(), w.size());
+  EXPECT_EQ(s[0], w[0]);
+  // Equal within rounding: a single bar's window is summed afresh, the whole series runs a sum.
+  for (size_t i = 1; i < w.size(); ++i) {
+    const auto a = Split(s[i], ','), b = Split(w[i], ',');
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a[0], b[0]);
+    for (size_t j = 1; j < a.size(); ++j) {
+      ASSERT_FALSE(b[j].empty()) << w[i];
+      ASSERT_NEAR(std::stod(a[j]), std::stod(b[j]), 1e-9 * (1 + std::fabs(std::stod(b[j]))))
+          << "column " << j << " on " << b[0];
+    }
+  }
+}
+
+// Newest first, Chinese headers, a byte-order mark: the reader sorts them oldest first.
+const char* kUserBars =
+    "\xEF\xBB\xBF日期,开盘,最高,最低,收盘,成交量\n"
+    "2024-03-08,13,15,12,14,900\n"
+    "2024-03-07,12,16,11,15,800\n"
+    "2024-03-06,11,12,10,11,700\n"
+    "2024-03-05,10,13,9,12,600\n"
+    "2024-03-04,9,11,8,10,500\n";
+
+TEST(Tool, EvalReadsTheUsersBarsFileAndPrintsEachFormat) {
+  const std::string bars = Write("user.csv", kUserBars).string();
+  const Outcome json = Tool({"eval", "--bars", bars, "A:MA(C,3),COLORRED; 'x'", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["dates"], nlohmann::json({"2024-03-04", "2024-03-05", "2024-03-06", "2024-03-07", "2024-03-08"}));
+  const auto& a = j["lines"][0];
+  EXPECT_EQ(a["name"], "A");
+  EXPECT_EQ(a["attributes"], nlohmann::json({"COLORRED"}));
+  EXPECT_TRUE(a["values"][0].is_null());
+  EXPECT_TRUE(a["values"][1].is_null());
+  EXPECT_DOUBLE_EQ(a["values"][2].get<double>(), 11.0);
+  EXPECT_DOUBLE_EQ(a["values"][3].get<double>(), 38.0 / 3);
+  EXPECT_DOUBLE_EQ(a["values"][4].get<double>(), 40.0 / 3);
+  EXPECT_EQ(j["lines"][1]["kind"], "text");
+  EXPECT_EQ(j["lines"][1]["text"], "x");
+
+  // A parameter with a default, replaced from outside; --last keeps the newest bars.
+  const Outcome set = Tool({"eval", "--bars", bars, "N:=5; M:MA(C,N)", "--set", "N=3", "--format", "csv",
+                        "--last", "2"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(Lines(set.out), (std::vector<std::string>{"date,M", "2024-03-07,12.666666666666666",
+                                                      "2024-03-08,13.333333333333334"}));
+
+  // The table: aligned columns, '-' for invalid bars.
+  const Outcome table = Tool({"eval", "--bars", bars, "A:MA(C,3); LONGER_NAME:C/0"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  const auto rows = Lines(table.out);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0], "date             A  LONGER_NAME");
+  EXPECT_EQ(rows[1], "2024-03-04       -            -");
+  EXPECT_EQ(rows[5], "2024-03-08  13.333            -");
+}
+
+TEST(Tool, FunctionsListsRowsAndShowsOneNamesSignaturesAndHelp) {
+  const Outcome ma = Tool({"functions", "ma"});
+  ASSERT_EQ(ma.status, 0) << ma.err;
+  EXPECT_NE(ma.out.find("MA(series, number) -> series"), std::string::npos) << ma.out;
+  EXPECT_NE(ma.out.find("\n用法:\nMA(X,N)\n"), std::string::npos) << ma.out;
+  EXPECT_EQ(ma.out.find('\r'), std::string::npos);
+  const Outcome ln = Tool({"functions", "LN"});
+  EXPECT_NE(ln.out.find("行情函数"), std::string::npos);
+  EXPECT_NE(ln.out.find("内嵌函数"), std::string::npos);
+  const Outcome drawing = Tool({"functions", "--category", "画图函数"});
+  ASSERT_EQ(drawing.status, 0) << drawing.err;
+  EXPECT_NE(drawing.out.find("\n31 rows\n"), std::string::npos) << drawing.out;
+  const Outcome all = Tool({"functions"});
+  EXPECT_NE(all.out.find("\n359 rows\n"), std::string::npos);
+}
+
+TEST(Tool, DemoRunsEveryShowcaseOnTheSample) {
+  const Outcome demo = Tool({"demo"});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  for (const char* title : {"Moving averages", "MACD from EMA", "KDJ from SMA, HHV and LLV",
+                            "Bollinger bands", "CROSS signal", "ZIG and SAR", "COST and WINNER",
+                            "INDEXC"}) {
+    EXPECT_NE(demo.out.find(title), std::string::npos) << title;
+  }
+}
+
+// Each malformed input: the tool exits with status 1 and one message naming where it failed.
+TEST(Tool, EveryMalformedInputGetsItsMessage) {
+  const std::string good = Write("good.csv", kUserBars).string();
+  const std::string badNumber = Write("bad_number.csv", "date,open,high,low,close\n2024-01-02,1,2,0.5,x\n").string();
+  const std::string noClose = Write("no_close.csv", "date,open,high,low\n2024-01-02,1,2,0.5\n").string();
+  const std::string badDate = Write("bad_date.csv", "date,open,high,low,close\n2024-13-02,1,2,0.5,1\n").string();
+  const std::string empty = Write("empty.csv", "").string();
+  const std::string badJson = Write("bad.json", "{\"code\": \"300750\", \"market\": 0,,}").string();
+  const std::string wrongKey = Write("key.json", "{\"code\": \"300750\", \"market\": 0, \"nmae\": \"x\"}").string();
+  const std::string formulaFile = Write("f.txt", "A:MA(C,5);\nB:HHV(H);\n").string();
+  const std::string deep = std::string(3000, '(') + "C" + std::string(3000, ')');
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> messages;  // each must appear on stderr
+  };
+  const Case cases[] = {
+      {{"eval", "MAA(C,5)"},
+       {"qorvex: formula:1:1: unknown function MAA; nearest registered names: MA, MAX, SMA\n  MAA(C,5)\n  ^~~\n"}},
+      {{"eval", "MA(C)"}, {"formula:1:1: wrong number of arguments: MA takes 2, given 1", "  ^~~~~"}},
+      {{"eval", "STRCAT(C,'x')"}, {"formula:1:8: argument 1 of STRCAT must be a text, not a series"}},
+      {{"eval", "A:(C+1"}, {"formula:1:7: expected ')'"}},
+      {{"eval", "--file", formulaFile}, {formulaFile + ":2:3: wrong number of arguments: HHV takes 2, given 1",
+                                         "\n  B:HHV(H);\n    ^~~~~~\n"}},
+      {{"eval", deep}, {"formula:1:", "nested more than"}},
+      {{"eval", "--bars", badNumber, "C"}, {"qorvex: " + badNumber + ":2:"}},
+      {{"eval", "--bars", noClose, "C"}, {"qorvex: " + noClose}},
+      {{"eval", "--bars", badDate, "C"}, {"qorvex: " + badDate + ":2:"}},
+      {{"eval", "--bars", empty, "C"}, {"qorvex: " + empty}},
+      {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
+      {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
+      {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},
+      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
+      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
+      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
+      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
+      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},
+      {{"eval", "A:=C"}, {"the formula has no output line"}},
+      {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}},
+      {{"functions", "--category", "nothing"}, {"no category nothing"}},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Tool(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a.substr(0, 60) + " ";
+    EXPECT_TRUE(run.exited) << shown;
+    EXPECT_EQ(run.status, 1) << shown << run.err;
+    EXPECT_EQ(run.out, "") << shown;
+    for (const auto& message : c.messages) {
+      EXPECT_NE(run.err.find(message), std::string::npos) << shown << "\n" << run.err;
+    }
+  }
+}
+
+}  // namespace

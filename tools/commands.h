@@ -1,0 +1,53 @@
+// The qorvex tool's commands: each file adds one subcommand and returns what runs it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafiles/market_files.h"
+#include "formula/formula.h"
+#include "host/library.h"
+
+namespace qorvex::tool {
+
+struct Global {
+  std::string libraryPath = host::Library::DefaultPath();
+};
+
+// Runs a parsed command; returns the exit status. Errors are thrown.
+using Runner = std::function<int()>;
+
+// Each adds its options to the subcommand `command`.
+Runner AddEvalCommand(CLI::App& command, const Global& global);
+Runner AddFunctionsCommand(CLI::App& command, const Global& global);
+Runner AddDemoCommand(CLI::App& command, const Global& global);
+
+// Where the bars come from: files, a data directory, or the bundled sample.
+struct DataOptions {
+  std::optional<std::string> bars, instrument, data, code, period;
+};
+void AddDataOptions(CLI::App& command, DataOptions& options);
+datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);
+
+// An instrument's bars in a kernel, with the library's environment attached.
+formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded);
+
+enum class Format { Table, Csv, Json };
+
+// A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
+std::string FormatDate(int64_t dateTime, int16_t period);
+
+// Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
+void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
+                Format format, std::optional<size_t> last);
+
+// A formula error with its line and caret, prefixed by where the formula came from.
+std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,
+                                 std::string_view origin);
+
+}  // namespace qorvex::tool

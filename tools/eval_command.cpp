@@ -1,0 +1,97 @@
+// qorvex eval: one formula over one instrument's bars.
+#include <fmt/core.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "tools/commands.h"
+
+namespace qorvex::tool {
+
+namespace {
+
+struct EvalOptions {
+  DataOptions data;
+  std::optional<std::string> formula, file;
+  std::vector<std::string> set;
+  std::optional<size_t> last;
+  std::string formatName = "table";
+  bool singleBar = false;
+};
+
+// K=V pairs of --set; CLI11 has already split them at commas.
+formula::Parameters ParseParameters(const std::vector<std::string>& items) {
+  formula::Parameters parameters;
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    const std::string name = item.substr(0, eq);
+    const std::string text = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (eq == std::string::npos || name.empty() || text.empty() || ec != std::errc() ||
+        end != text.data() + text.size() || !std::isfinite(value)) {
+      throw std::invalid_argument(fmt::format("--set {}: expected NAME=NUMBER", item));
+    }
+    if (!parameters.emplace(name, value).second) {
+      throw std::invalid_argument(fmt::format("--set gives {} twice", name));
+    }
+  }
+  return parameters;
+}
+
+std::string ReadFormulaFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(fmt::format("cannot read formula file {}", path));
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string source = text.str();
+  if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);  // a byte-order mark
+  return source;
+}
+
+int Run(const EvalOptions& o, const Global& global) {
+  const std::string source = o.file ? ReadFormulaFile(*o.file) : *o.formula;
+  const std::string origin = o.file ? *o.file : "formula";
+  host::Library library(global.libraryPath);
+  // The formula first: a fault in it is reported before any data is read.
+  std::optional<formula::Formula> compiled;
+  try {
+    compiled.emplace(formula::Formula::Compile(source, library, ParseParameters(o.set)));
+  } catch (const formula::FormulaError& e) {
+    fmt::print(stderr, "qorvex: {}\n", DescribeFormulaError(e, source, origin));
+    return 1;
+  }
+  const datafiles::LoadedInstrument loaded = LoadData(o.data, library);
+  formula::Instrument instrument = MakeInstrument(library, loaded);
+  const auto lines = compiled->Evaluate(
+      instrument, o.singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
+  if (lines.empty()) throw std::runtime_error("the formula has no output line");
+  const std::string format = formula::Upper(o.formatName);
+  PrintLines(loaded, lines, format == "CSV" ? Format::Csv : format == "JSON" ? Format::Json : Format::Table,
+             o.last);
+  return 0;
+}
+
+}  // namespace
+
+Runner AddEvalCommand(CLI::App& command, const Global& global) {
+  auto o = std::make_shared<EvalOptions>();
+  AddDataOptions(command, o->data);
+  auto* formula = command.add_option("FORMULA", o->formula, "the formula text");
+  auto* file = command.add_option("--file", o->file, "read the formula from a file");
+  formula->excludes(file);
+  file->excludes(formula);
+  command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")->delimiter(',');
+  command.add_option("--last", o->last, "print only the newest N bars");
+  command.add_option("--format", o->formatName, "table (the default), csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
+  command.add_flag("--single-bar", o->singleBar,
+                   "evaluate bar by bar through the library's single-bar mode, as on each new tick");
+  command.callback([o, file] {
+    if (!o->formula && !o->file) throw CLI::RequiredError("FORMULA or --file");
+  });
+  return [o, &global] { return Run(*o, global); };
+}
+
+}  // namespace qorvex::tool
