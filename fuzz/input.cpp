@@ -57,8 +57,8 @@ void Input::Series(double* out, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     double x;
     switch (kind % 6) {
-      case 0:  // a price walk
-        price = std::max(base * 1e-3, price * (0.95 + 0.1 * g.Unit()));
+      case 0:  // a price walk with daily moves of up to 2%, as stocks move
+        price = std::max(base * 1e-3, price * (0.98 + 0.04 * g.Unit()));
         x = price;
         break;
       case 1: x = kSpecialValues[g.Next() % kSpecialValues.size()]; break;

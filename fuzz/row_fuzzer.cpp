@@ -104,9 +104,11 @@ void PrintSummary() {
   std::abort();
 }
 
+// Half the calls get at most 64 bars: short series reach the edges (a window longer than the
+// series, a period valid only late) as well, and cost far less in the quadratic cost grids.
 int32_t DecodeBarCount(Input& in) {
   const uint16_t v = in.U16();
-  if (v >> 12 != 0xF) return static_cast<int32_t>(v % (kMaxBars + 1));
+  if (v >> 12 != 0xF) return static_cast<int32_t>(v & 0x800 ? v % (kMaxBars + 1) : v % 65);
   constexpr int32_t kHostile[] = {-1, -300, kIntMin, 0};
   return kHostile[v % 4];
 }
