@@ -1,6 +1,10 @@
 // The cost-distribution queries on daily random walks between 10 and 100, with a host that
-// reports 10^8 tradable shares at every date (turnover around 1 % a bar).
+// reports 10^8 tradable shares at every date (turnover around 1 % a bar), or an unbounded share
+// count where the holdings are not to decay at all. Each routine runs at 5,000 bars and in a
+// scaling run at 10^4, 10^5 and 10^6 bars, with the time per bar beside the rate.
 #include <benchmark/benchmark.h>
+
+#include <limits>
 
 #include "bench/bench_support.h"
 #include "frame/host_records.h"
@@ -9,27 +13,52 @@ namespace {
 
 using qorvex::bench::Fixture;
 
-Fixture& WithShares(int bars) {
+constexpr double kDecaying = 1e8;
+constexpr double kNoDecay = std::numeric_limits<double>::infinity();
+
+Fixture& WithShares(int bars, double floatShares) {
   Fixture& f = Fixture::Get(bars);
-  f.library.SetHandler([](qorvex::host::Request& r) -> int32_t {
+  f.library.SetHandler([floatShares](qorvex::host::Request& r) -> int32_t {
     if (r.request != 103) return 0;
     auto* records = static_cast<qorvex::ShareCapitalRecord*>(r.area);
-    for (int i = 0; i < r.count; ++i) records[i] = {2e8, 1e8};
+    for (int i = 0; i < r.count; ++i) records[i] = {2 * floatShares, floatShares};
     return r.count;
   });
   return f;
 }
 
-void BM_Cost(benchmark::State& state) {
-  Fixture& f = WithShares(static_cast<int>(state.range(0)));
-  const auto& row = f.library.Find("COST");
-  for (auto _ : state) f.Run(row, {f.Number(50).data()});
+void Report(benchmark::State& state, const Fixture& f) {
   f.library.SetHandler(nullptr);
   qorvex::bench::ReportBars(state, f.bars);
+  state.counters["time/bar"] = benchmark::Counter(
+      static_cast<double>(f.bars),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void Cost(benchmark::State& state, double floatShares) {
+  Fixture& f = WithShares(static_cast<int>(state.range(0)), floatShares);
+  const auto& row = f.library.Find("COST");
+  for (auto _ : state) f.Run(row, {f.Number(50).data()});
+  Report(state, f);
+}
+
+// Average cost between the close and the close 5 % higher.
+void Costex(benchmark::State& state, double floatShares) {
+  Fixture& f = WithShares(static_cast<int>(state.range(0)), floatShares);
+  const auto& row = f.library.Find("COSTEX");
+  std::vector<double> upper(f.close);
+  for (double& x : upper) x *= 1.05;
+  for (auto _ : state) f.Run(row, {f.close.data(), upper.data()});
+  Report(state, f);
+}
+
+void BM_Cost(benchmark::State& state) { Cost(state, kDecaying); }
+void BM_CostNoDecay(benchmark::State& state) { Cost(state, kNoDecay); }
+void BM_Costex(benchmark::State& state) { Costex(state, kDecaying); }
+void BM_CostexNoDecay(benchmark::State& state) { Costex(state, kNoDecay); }
+
 void BM_Winner(benchmark::State& state) {
-  Fixture& f = WithShares(static_cast<int>(state.range(0)));
+  Fixture& f = WithShares(static_cast<int>(state.range(0)), kDecaying);
   const auto& row = f.library.Find("WINNER");
   f.library.Notify(f.kernel.get(), 0);
   f.library.Notify(f.kernel.get(), 2, 0);
@@ -41,25 +70,29 @@ void BM_Winner(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   f.library.Notify(f.kernel.get(), 1);
-  f.library.SetHandler(nullptr);
-  qorvex::bench::ReportBars(state, f.bars);
+  Report(state, f);
 }
 
 void WindowWinner(benchmark::State& state, const char* name) {
-  Fixture& f = WithShares(static_cast<int>(state.range(0)));
+  Fixture& f = WithShares(static_cast<int>(state.range(0)), kDecaying);
   const auto& row = f.library.Find(name);
   for (auto _ : state) f.Run(row, {f.Number(60).data(), f.close.data()});
-  f.library.SetHandler(nullptr);
-  qorvex::bench::ReportBars(state, f.bars);
+  Report(state, f);
 }
 
 void BM_Lwinner60(benchmark::State& state) { WindowWinner(state, "LWINNER"); }
 void BM_Pwinner60(benchmark::State& state) { WindowWinner(state, "PWINNER"); }
 
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(5000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Cost)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Winner)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lwinner60)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-// Rebuilds a grid over the whole prefix for every bar: quadratic in bars.
-BENCHMARK(BM_Pwinner60)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Cost)->Apply(Sizes);
+BENCHMARK(BM_CostNoDecay)->Apply(Sizes);
+BENCHMARK(BM_Costex)->Apply(Sizes);
+BENCHMARK(BM_CostexNoDecay)->Apply(Sizes);
+BENCHMARK(BM_Winner)->Apply(Sizes);
+BENCHMARK(BM_Lwinner60)->Apply(Sizes);
+BENCHMARK(BM_Pwinner60)->Apply(Sizes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "tests/support/harness.h"
 
@@ -501,6 +502,52 @@ TEST(WindowExtremes, MatchThePlainScansOnTrends) {
     EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HHV"), 300, W, 0, {S(x), Num(25)}),
                            plain::WholeExtreme(x, period, nullptr, plain::kHigh,
                                                plain::Conversion::Truncated, false, false)));
+  }
+}
+
+// Constant periods over long series that are finite from the first valid bar (the fast paths),
+// with ties on a coarse grid, or broken by one NaN, infinity or -0 at a random bar (where the
+// careful paths take over): every bar as the plain scans give it, bit for bit.
+TEST(WindowExtremes, FastPathsMatchThePlainScans) {
+  std::mt19937 rng(77);
+  const double periods[] = {1, 2, 3, 5, 20, 250, 0, 0.6, 2.5, 1e9};
+  for (int round = 0; round < 80; ++round) {
+    const int n = 1 + static_cast<int>(rng() % (round % 4 == 0 ? 5000 : 700));
+    std::vector<double> x(n);
+    double level = 100;
+    for (double& v : x) v = level += 0.25 * static_cast<int>(rng() % 5) - 0.5;  // many ties
+    for (int i = 0, lead = static_cast<int>(rng() % 3); i < lead && i < n; ++i) x[i] = N;
+    const double breaks[] = {N, Inf, -Inf, -0.0, 0.0};
+    if (round % 3 == 1) x[rng() % n] = breaks[rng() % 5];
+    const double p = periods[round % 10];
+    const std::vector<double> period(n, p);
+    const std::vector<double> cond = x;
+    SCOPED_TRACE("round " + std::to_string(round) + ", period " + std::to_string(p));
+    const std::vector<Arg> args{S(x), Num(p)}, withCond{S(x), Num(p), S(cond)};
+    using plain::Conversion;
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HHV"), n, W, 0, args),
+                           plain::WholeExtreme(x, period, nullptr, plain::kHigh,
+                                               Conversion::Truncated, false, false)));
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLV"), n, W, 0, args),
+                           plain::WholeExtreme(x, period, nullptr, plain::kLow,
+                                               Conversion::Rounded, true, false)));
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HhvEx"), n, W, 0, withCond),
+                           plain::WholeExtreme(x, period, &cond, plain::kHigh,
+                                               Conversion::Rounded, false, false)));
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLVEx"), n, W, 0, withCond),
+                           plain::WholeExtreme(x, period, &cond, plain::kLow,
+                                               Conversion::Rounded, true, false)));
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("LLVBARS", "220"), n, W, 0, args),
+                           plain::Llvbars(x, &period)));
+    EXPECT_TRUE(SameSeries(CallRow(Lib().Find("HHVBARS"), n, W, 0, args), plain::Hhvbars(x, period)));
+    // Ranks up to 16 take the block lists, larger ones the rank tree.
+    for (const auto& [b, c, r] : {std::tuple{0.0, 250.0, 3.0}, {2.0, 7.0, 7.0}, {1.0, 40.0, 20.0}}) {
+      const std::vector<Arg> find{S(x), Num(b), Num(c), Num(r)};
+      EXPECT_TRUE(SameSeries(CallRow(Lib().Find("FINDHIGH"), n, W, 0, find),
+                             plain::Find(x, b, c, r, plain::kHigh, false)));
+      EXPECT_TRUE(SameSeries(CallRow(Lib().Find("FINDLOWBARS"), n, W, 0, find),
+                             plain::Find(x, b, c, r, plain::kLow, true)));
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 // Recursive averages: each bar's value comes from the bar's input and the previous bar's
 // average, read back from the output array.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -29,6 +31,40 @@ double EmaStep(double x, double a, double previous) {
   return (2 * x + (a - 1) * previous) / (a + 1);
 }
 
+// With a period a of at least 1, y = alpha x + beta y' has beta below 1, so rounding does not
+// build up. While x stays finite and the period stays a, bars are taken two at a time:
+// y[i] = beta^2 y[i-2] + alpha x[i] + alpha beta x[i-1] runs as two independent chains. Spans
+// are checked before they are computed; returns the first bar of the span that failed, or n.
+int EmaFinite(double* out, const double* x, const double* period, int n, int from, double a) {
+  const double alpha = 2 / (a + 1), beta = (a - 1) / (a + 1);
+  const double beta2 = beta * beta, alphaBeta = alpha * beta;
+  double older = 0, previous = out[from - 1];  // y[i-2] and y[i-1]
+  bool paired = false;
+  constexpr int kSpan = 4096;
+  for (int s = from; s < n; s += kSpan) {
+    const int e = std::min(n, s + kSpan);
+    if (!AllFinite(x, s, e) || !AllEqual(period, s, e) || period[s] != a) return s;
+    int i = s;
+    if (!paired) {
+      older = previous;
+      out[i] = previous = alpha * x[i] + beta * previous;
+      ++i;
+      paired = true;
+    }
+    for (; i + 1 < e; i += 2) {
+      const double even = beta2 * older + (alpha * x[i] + alphaBeta * x[i - 1]);
+      const double odd = beta2 * previous + (alpha * x[i + 1] + alphaBeta * x[i]);
+      out[i] = older = even;
+      out[i + 1] = previous = odd;
+    }
+    if (i < e) {
+      older = previous;
+      out[i] = previous = alpha * x[i] + beta * previous;
+    }
+  }
+  return n;
+}
+
 int ExponentialAverage(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
@@ -37,7 +73,12 @@ int ExponentialAverage(CalcKernel* k, double* out, const double* x, const double
     if (f == n || g == n || !EmaPeriodUsable(period[g])) return 0;
     double a = period[g];
     double previous = out[f] = x[f];
-    for (int i = f + 1; i < n; ++i) {
+    int from = f + 1;
+    if (a >= 1 && from < n) {
+      from = EmaFinite(out, x, period, n, from, a);
+      previous = out[from - 1];
+    }
+    for (int i = from; i < n; ++i) {
       if (EmaPeriodUsable(period[i])) a = period[i];
       // A NaN in x repeats the last average.
       if (!IsNaN(x[i]) && !IsNaN(previous)) previous = EmaStep(x[i], a, previous);

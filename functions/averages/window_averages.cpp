@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/double_double.h"
+#include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -139,11 +140,16 @@ struct Halves {
   explicit Halves(int64_t c) : h(c / 2), r(c / 2 + c % 2) {}
 };
 
-// The constant-period MA window: the mean of the c bars ending at i when all are valid.
-void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
+// The constant-period MA from bar `from` on: the mean of the c bars ending at i when all are
+// valid. The running sum starts from the valid values of the c bars before `from`.
+void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t from) {
   double sum = 0;
   int64_t lastInvalid = f - 1;
-  for (int64_t i = f; i < n; ++i) {
+  for (int64_t j = std::max<int64_t>(f, from - c); j < from; ++j) {
+    if (IsValid(x[j])) sum += x[j];
+    else lastInvalid = j;
+  }
+  for (int64_t i = from; i < n; ++i) {
     if (i >= c && IsValid(x[i - c])) sum -= x[i - c];
     if (!IsValid(x[i])) {
       lastInvalid = i;
@@ -152,6 +158,20 @@ void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
     sum += x[i];
     if (lastInvalid + c <= i) out[i] = sum / static_cast<double>(c);
   }
+}
+
+// While the series stays finite the window sums slide without validity bookkeeping; from the
+// span holding the first value that is not, the careful loop takes over.
+void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
+  int64_t from = f;
+  if (c >= 1) {
+    const int64_t first = f + c - 1;
+    if (first >= n) return;
+    const double divisor = static_cast<double>(c);
+    from = SlidingWindowSums(x, first, n, c, [out, divisor](int64_t i, double s) { out[i] = s / divisor; });
+    if (from == n) return;
+  }
+  MaCareful(out, x, n, f, c, from);
 }
 
 // Bars with a period of at least 1 whose c-bar window holds only valid values get its mean.
@@ -249,17 +269,49 @@ double WeightedMean(double weighted, int64_t c) {
   return weighted * 2 / static_cast<double>(c) / (static_cast<double>(c) + 1);
 }
 
+// The weighted sum S and plain sum T of the window ending at bar i, slid to bar i+1: every
+// weight drops by one (S loses T), the oldest bar leaves T and the new one enters both.
+struct WeightedWindow {
+  double weighted, plain;
+};
+
+// While the series stays finite the two sums slide in lanes;
+// returns the bar where a value that is not finite stopped them, or n.
+int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c) {
+  const double weight = static_cast<double>(c);
+  return RunInLanes(
+      first, n, LaneLength(c), FiniteSpans{x, first - c + 1},
+      [&](int64_t i) {
+        WeightedWindow w{0, 0};
+        for (int64_t j = i - c + 1; j <= i; ++j) {
+          w.plain += x[j];
+          w.weighted += static_cast<double>(j - (i - c)) * x[j];
+        }
+        out[i] = WeightedMean(w.weighted, c);
+        return w;
+      },
+      [&](WeightedWindow& w, int64_t i) {
+        w.weighted += weight * x[i] - w.plain;
+        w.plain += x[i] - x[i - c];
+        out[i] = WeightedMean(w.weighted, c);
+      });
+}
+
 void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
   if (c < 1 || c > n - f) return;
+  const int64_t from = WmaFinite(out, x, n, f + c - 1, c);
+  if (from == n) return;
   // Finite parts of the plain sum T and the weighted sum S; infinities and NaNs are counted,
-  // with the weighted sum of the infinities following their signs only.
+  // with the weighted sum of the infinities following their signs only. The sums are rebuilt
+  // from the c bars before `from`, which the loop visits without writing.
+  const int64_t start = std::max<int64_t>(f, from - c);
   double plain = 0, weighted = 0;
   SlidingSum nonFinite;
   const double weight = static_cast<double>(c);
-  for (int64_t i = f; i < n; ++i) {
+  for (int64_t i = start; i < n; ++i) {
     // Every weight already in the window drops by one; the oldest drops out at weight 0.
     weighted -= plain;
-    if (i - c >= f) {
+    if (i - c >= start) {
       const double leaving = x[i - c];
       if (IsValid(leaving)) plain -= leaving;
       else nonFinite.Remove(leaving);
@@ -270,7 +322,7 @@ void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
     } else {
       nonFinite.Add(x[i]);
     }
-    if (i < f + c - 1 || nonFinite.HasNaN()) continue;
+    if (i < from || i < f + c - 1 || nonFinite.HasNaN()) continue;
     // Positive weights keep the sign of an infinity; opposite infinities give NaN.
     out[i] = nonFinite.AllFinite() ? WeightedMean(weighted, c) : nonFinite.Value();
   }

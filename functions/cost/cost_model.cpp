@@ -44,7 +44,6 @@ bool CostGrid::Reset(int32_t low, int32_t high) {
   levels = count > 0 ? static_cast<int>(count) : 0;
   if (levels == 0) return false;
   holdings.assign(static_cast<size_t>(levels), 0.0);
-  spread.assign(static_cast<size_t>(levels), 0.0);
   return true;
 }
 
@@ -73,31 +72,245 @@ double CostGrid::SumThrough(int64_t k) const {
 }
 
 void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay) {
-  const double v = bar.volume;
-  const double t = v / floatShares;
+  const double t = bar.volume / floatShares;
   // No clamp: a turnover above 1 turns holdings negative, exactly 1 empties the grid.
   if (decay) {
     for (int j = 0; j < grid.levels; ++j) grid.holdings[j] *= 1 - t;
   }
-  const int kL = grid.BarLevel(bar.low);
-  const int kH = grid.BarLevel(bar.high);
-  const int kC = grid.BarLevel(bar.close);
-  const int p = (kL + kH + 2 * kC) / 4;
-  // Only the span the triangle may touch is read, so only it needs zeroing; a close beyond the
-  // bar's range puts the peak outside [kL, kH].
-  const int first = std::min({kL, kH, p});
-  const int last = std::max({kL, kH, p});
-  std::fill(grid.spread.begin() + first, grid.spread.begin() + last + 1, 0.0);
-  double* spread = grid.spread.data();
-  if (p == kH || p == kL) {
-    spread[p] += v;  // low and high on one level, or the peak at an edge
+  double* holdings = grid.holdings.data();
+  Triangle(grid.BarLevel(bar.low), grid.BarLevel(bar.high), grid.BarLevel(bar.close), bar.volume)
+      .ForEach([holdings](int32_t j, double x) { holdings[j] += x; });
+}
+
+void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
+  levels = n;
+  blocks = (n + kBlock - 1) / kBlock;
+  size = 1;
+  while (size < blocks) size *= 2;
+  counted = (features & kCounts) != 0;
+  extremes = (features & kPrefixExtremes) != 0;
+  weighted = (features & kCost) != 0;
+  const size_t levelCount = static_cast<size_t>(n);
+  const size_t nodes = 2 * static_cast<size_t>(size);
+  value.assign(levelCount, 0.0);
+  held.assign(counted ? levelCount : 0, 0.0);
+  carry.assign(counted ? levelCount : 0, 0.0);
+  count.assign(counted ? levelCount : 0, 0);
+  price.resize(weighted ? levelCount : 0);
+  for (int j = 0; weighted && j < n; ++j) price[j] = (int64_t{firstLevel} + j) * 0.01;
+  sum.assign(nodes, 0.0);
+  highPrefix.assign(extremes ? nodes : 0, 0.0);
+  lowPrefix.assign(extremes ? nodes : 0, 0.0);
+  cost.assign(weighted ? nodes : 0, 0.0);
+  dirty.clear();
+  isDirty.assign(static_cast<size_t>(blocks), 0);
+}
+
+void LevelTree::AddTriangle(const Triangle& t, double w) {
+  if (t.Empty()) return;
+  if (counted) {
+    Counted(t, w, 1);
+  } else if (t.spike) {
+    value[t.peak] += t.volume * w;
   } else {
-    // A triangle from 0 at kL up to h at p and down to 0 at kH, not scaled to sum to v.
-    const double h = v / (p - kL);
-    for (int j = kL; j < p; ++j) spread[j] += (j - kL) * (h / (p - kL));
-    for (int j = p; j <= kH; ++j) spread[j] += (j - kH) * (h / (p - kH));
+    // Nothing added here is taken out again, so the weight may be folded into the slopes, and
+    // the loops over a copy of them vectorise: the common case. A weight of 1 changes nothing.
+    double* __restrict v = value.data();
+    const int32_t low = t.low, high = t.high, riseEnd = t.RiseEnd(), fallStart = t.FallStart();
+    const double up = t.up * w, down = t.down * w;
+    // The distances from the ends counted in doubles, which holds them exactly.
+    double k = 0;
+    for (int32_t j = low; j <= riseEnd; ++j, k += 1) v[j] += k * up;
+    k = fallStart - high;
+    for (int32_t j = fallStart; j <= high; ++j, k += 1) v[j] += k * down;
   }
-  for (int j = kL; j <= kH; ++j) grid.holdings[j] += spread[j];
+  Refresh(t.low, t.high);
+}
+
+void LevelTree::RemoveTriangle(const Triangle& t, double w) {
+  if (t.Empty()) return;
+  Counted(t, w, -1);
+  Refresh(t.low, t.high);
+}
+
+// Adds (sign 1) or takes out (sign -1) the triangle's contributions with their rounding error
+// carried, without a branch per level: an emptied level is selected to exactly 0. The triangle
+// is copied into locals so that the stores are not taken to change it.
+void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
+  const Triangle t = triangle;
+  int32_t* __restrict counts = count.data();
+  double* __restrict h = held.data();
+  double* __restrict c = carry.data();
+  double* __restrict v = value.data();
+  // Negating is exact, so the value taken out is the one put in, negated.
+  const double signedWeight = sign * w;
+  const auto one = [=](int32_t j, double x) {
+    const double d = x * signedWeight;
+    const int32_t k = counts[j] + (d != 0 ? sign : 0);
+    const double s = h[j] + d;
+    const double back = s - h[j];
+    const double error = (h[j] - (s - back)) + (d - back);
+    counts[j] = k;
+    h[j] = k != 0 ? s : 0;
+    c[j] = k != 0 ? c[j] + error : 0;
+    v[j] = h[j] + c[j];
+  };
+  if (t.spike) return one(t.peak, t.volume);
+  double k = 0;  // distances from the ends, exact in doubles
+  for (int32_t j = t.low, e = t.RiseEnd(); j <= e; ++j, k += 1) one(j, k * t.up);
+  k = t.FallStart() - t.high;
+  for (int32_t j = t.FallStart(); j <= t.high; ++j, k += 1) one(j, k * t.down);
+}
+
+void LevelTree::Summarise(int block) {
+  const int first = block * kBlock, end = std::min(first + kBlock, levels);
+  const int node = size + block;
+  if (extremes) {
+    double s = 0, high = value[first], low = value[first];
+    for (int j = first; j < end; ++j) {
+      s += value[j];
+      high = std::max(high, s);
+      low = std::min(low, s);
+    }
+    sum[node] = s;
+    highPrefix[node] = high;
+    lowPrefix[node] = low;
+  } else {
+    sum[node] = LevelSum(first, end - 1, false);
+  }
+  if (weighted) cost[node] = LevelSum(first, end - 1, true);
+}
+
+void LevelTree::Pull(int node) {
+  const int l = 2 * node, r = l + 1;
+  sum[node] = sum[l] + sum[r];
+  if (extremes) {
+    highPrefix[node] = std::max(highPrefix[l], sum[l] + highPrefix[r]);
+    lowPrefix[node] = std::min(lowPrefix[l], sum[l] + lowPrefix[r]);
+  }
+  if (weighted) cost[node] = cost[l] + cost[r];
+}
+
+void LevelTree::Refresh(int first, int last) {
+  if (first > last) return;
+  const int b0 = first / kBlock, b1 = last / kBlock;
+  for (int b = b0; b <= b1; ++b) {
+    Summarise(b);
+    if (!isDirty[b]) {
+      isDirty[b] = 1;
+      dirty.push_back(b);
+    }
+  }
+  // The parents of a run of blocks are a run at every height.
+  for (int l = (size + b0) / 2, r = (size + b1) / 2; l >= 1; l /= 2, r /= 2) {
+    for (int node = l; node <= r; ++node) Pull(node);
+  }
+}
+
+void LevelTree::RebuildAll() {
+  for (int b = 0; b < blocks; ++b) Summarise(b);
+  for (int node = size - 1; node >= 1; --node) Pull(node);
+}
+
+void LevelTree::AddPrefixExtremes() {
+  if (extremes) return;
+  extremes = true;
+  highPrefix.assign(sum.size(), 0.0);
+  lowPrefix.assign(sum.size(), 0.0);
+  RebuildAll();
+}
+
+// Four partial sums, so the additions do not wait on each other.
+double LevelTree::LevelSum(int first, int last, bool weighted) const {
+  double s[4] = {0, 0, 0, 0};
+  int j = first;
+  if (weighted) {
+    for (; j + 3 <= last; j += 4) {
+      for (int k = 0; k < 4; ++k) s[k] += price[j + k] * value[j + k];
+    }
+    for (; j <= last; ++j) s[0] += price[j] * value[j];
+  } else {
+    for (; j + 3 <= last; j += 4) {
+      for (int k = 0; k < 4; ++k) s[k] += value[j + k];
+    }
+    for (; j <= last; ++j) s[0] += value[j];
+  }
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+double LevelTree::SpanSum(int first, int last, bool weighted) const {
+  first = std::max(first, 0);
+  last = std::min(last, levels - 1);
+  if (first > last) return 0;
+  const int b0 = first / kBlock, b1 = last / kBlock;
+  if (b0 == b1) return LevelSum(first, last, weighted);
+  const std::vector<double>& v = weighted ? cost : sum;
+  double inner = 0, right = 0;
+  for (int l = size + b0 + 1, r = size + b1; l < r; l /= 2, r /= 2) {
+    if (l & 1) inner += v[l++];
+    if (r & 1) right = v[--r] + right;
+  }
+  return LevelSum(first, (b0 + 1) * kBlock - 1, weighted) + (inner + right) +
+         LevelSum(b1 * kBlock, last, weighted);
+}
+
+int LevelTree::FirstReaching(double target, bool atLeast) const {
+  const std::vector<double>& bound = extremes ? (atLeast ? highPrefix : lowPrefix) : sum;
+  const auto reaches = [&](double x) { return atLeast ? x >= target : x <= target; };
+  if (!reaches(bound[1])) return -1;
+  double before = 0;
+  int node = 1;
+  while (node < size) {
+    const int l = 2 * node;
+    if (reaches(before + bound[l])) {
+      node = l;
+    } else {
+      before += sum[l];
+      node = l + 1;
+    }
+  }
+  // Within the block the running sum is formed as its summary formed it; should rounding have
+  // steered the descent past the level, the scan goes on.
+  double s = 0;
+  for (int j = (node - size) * kBlock; j < levels; ++j) {
+    s += value[j];
+    if (reaches(before + s)) return j;
+  }
+  return -1;
+}
+
+void LevelTree::Scale(double f) {
+  for (int j = 0; j < levels; ++j) {
+    value[j] = f == 0 ? 0 : value[j] * f;
+    if (counted) {
+      held[j] = value[j];
+      carry[j] = 0;
+      if (f == 0) count[j] = 0;
+    }
+  }
+  RebuildAll();
+  for (int b : dirty) isDirty[b] = 0;
+  dirty.clear();
+}
+
+void LevelTree::Clear() {
+  if (dirty.size() * 4 > static_cast<size_t>(blocks)) {
+    Scale(0);
+    return;
+  }
+  std::vector<int> blocksToClear;
+  blocksToClear.swap(dirty);
+  for (int b : blocksToClear) isDirty[b] = 0;
+  for (int b : blocksToClear) {
+    const int first = b * kBlock, last = std::min(first + kBlock, levels) - 1;
+    for (int j = first; j <= last; ++j) {
+      value[j] = 0;
+      if (counted) count[j] = 0, held[j] = carry[j] = 0;
+    }
+    Refresh(first, last);
+  }
+  for (int b : dirty) isDirty[b] = 0;
+  dirty.clear();
 }
 
 namespace {
@@ -122,7 +335,6 @@ void ComputeWinner(CBasicEnvInfo& env, const CalcKernel* kernel, const double* p
   const PriceRange range = RangeOf(kernel->bars, 0, n - 1);
   if (!WithinGuard(range, kWinnerGuard)) return;
 
-  CostGrid grid(1);
   const int32_t low = RoundToInt(range.lo);
   const int32_t high = RoundToInt(range.hi);
   env.costState[0] = low;
@@ -136,13 +348,24 @@ void ComputeWinner(CBasicEnvInfo& env, const CalcKernel* kernel, const double* p
     env.bufferB[i] = shares[i].floatShares;
   }
 
-  grid.Reset(low, high);
+  // Without decay the leaves take the bars' values exactly as a plain grid would; only the
+  // sums are formed in another order.
+  const int levels = static_cast<int>(int64_t{high} - low + 1);
+  LevelTree tree;
+  tree.Reset(levels, 0);
+  const auto levelOf = [&](double x) {
+    return std::min(std::max(RoundToInt(x), low), high) - low;
+  };
   for (int i = 0; i < n; ++i) {
     if (env.bufferB[i] < kMinShares) return;  // this bar and every later one stay unwritten
-    SpreadBar(grid, kernel->bars[i], env.bufferB[i], false);
-    const double total = grid.Total();
+    const BarRecord& bar = kernel->bars[i];
+    tree.AddTriangle(Triangle(levelOf(bar.low), levelOf(bar.high), levelOf(bar.close), bar.volume),
+                     1);
+    const int64_t k = std::min<int64_t>(int64_t{RoundToInt(price[i])} - low, levels - 1);
+    const double below = k < 0 ? 0 : tree.Sum(0, static_cast<int>(k));
+    const double total = below + tree.Sum(static_cast<int>(std::max<int64_t>(k + 1, 0)), levels - 1);
     if (total > 0) {
-      out[i] = grid.SumThrough(grid.PriceLevel(price[i])) / total;
+      out[i] = below / total;
     } else if (i > 0) {
       out[i] = out[i - 1];  // no holdings to form a share of
     }

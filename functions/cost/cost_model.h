@@ -1,8 +1,11 @@
 // The holding-cost distribution: share capital from the host, the price grid, the per-bar
-// spread-and-decay step, and the whole-history profile behind WINNER.
+// spread-and-decay step, the level tree the fast queries keep their holdings in, and the
+// whole-history profile behind WINNER.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "frame/environment.h"
@@ -36,8 +39,7 @@ class CostGrid {
  public:
   explicit CostGrid(int scale) : scale(scale) {}
 
-  // Sets the bounds and zeroes the holdings; false when there is no level. Storage is reused
-  // from one bounds to the next.
+  // Sets the bounds and zeroes the holdings; false when there is no level.
   bool Reset(int32_t low, int32_t high);
 
   // Index of a bar price: clamped into the grid.
@@ -54,12 +56,114 @@ class CostGrid {
   int32_t highLevel = -1;
   int levels = 0;
   std::vector<double> holdings;
-  std::vector<double> spread;
+};
+
+// What a bar of volume v with clamped levels kL, kH, kC puts on the levels kL … kH: a triangle
+// from 0 at kL up to v / (p − kL) at the peak p and down to 0 at kH, not scaled to sum to v, or
+// all of v at p when the peak sits on an edge. Levels may be absolute: the peak is floored, which
+// for indices from the grid's first level is the truncation the grid uses.
+struct Triangle {
+  Triangle(int32_t kL, int32_t kH, int32_t kC, double v) : low(kL), high(kH), volume(v) {
+    const int64_t sum = int64_t{kL} + kH + 2 * int64_t{kC};
+    peak = static_cast<int32_t>(sum >= 0 ? sum / 4 : -((-sum + 3) / 4));
+    spike = peak == kH || peak == kL;
+    if (!spike) {
+      const double h = v / (peak - kL);
+      up = h / (peak - kL);
+      down = h / (peak - kH);
+    }
+  }
+
+  bool Empty() const { return low > high; }
+  // The rising part covers low … riseEnd, the falling part fallStart … high.
+  int32_t RiseEnd() const { return std::min(peak - 1, high); }
+  int32_t FallStart() const { return std::max(peak, low); }
+  double Rise(int32_t j) const { return (j - low) * up; }
+  double Fall(int32_t j) const { return (j - high) * down; }
+
+  // Calls add(j, x) for every level with what the bar puts there.
+  template <typename Add>
+  void ForEach(Add add) const {
+    if (Empty()) return;
+    if (spike) return add(peak, volume);
+    for (int32_t j = low, e = RiseEnd(); j <= e; ++j) add(j, Rise(j));
+    for (int32_t j = FallStart(); j <= high; ++j) add(j, Fall(j));
+  }
+
+  // Whether any level receives less than 0 (a negative volume, or a close far beyond the range).
+  bool AnyNegative() const {
+    if (Empty()) return false;
+    if (spike) return volume < 0;
+    return (RiseEnd() > low && up < 0) || (FallStart() < high && down > 0);
+  }
+
+  int32_t low, high, peak;
+  double volume, up = 0, down = 0;
+  bool spike;
 };
 
 // Adds one bar to the grid: with decay the holdings first shrink by the bar's turnover
 // volume / floatShares; the volume is then spread as a triangle over the bar's levels.
 void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay);
+
+// Holdings over levels 0 … levels−1: the levels in blocks of 32, and a bottom-up segment tree
+// over the blocks. A block's summary is recomputed from its levels after every change and the
+// tree's nodes from their children, never adjusted by a difference, so a stretch of empty levels
+// sums to exactly 0 and no sum drifts from its levels. Levels may count the contributions they
+// hold, so that one emptied by removals is exactly 0 again, and carry their rounding error.
+// Optional: the largest and smallest prefix sum of every block and node (for the first level a
+// cumulative sum reaches when holdings may be negative), and the sum weighted by each level's
+// price (firstLevel + j) × 0.01.
+class LevelTree {
+ public:
+  enum : unsigned { kCounts = 1, kPrefixExtremes = 2, kCost = 4 };
+
+  void Reset(int levels, unsigned features, int32_t firstLevel = 0);
+
+  // Adds or takes out every level of the triangle times w, and refreshes its span. The value
+  // taken out is formed exactly as the one put in.
+  void AddTriangle(const Triangle& t, double w);
+  void RemoveTriangle(const Triangle& t, double w);
+
+  double Leaf(int j) const { return value[j]; }
+  double Total() const { return sum[1]; }
+  // Sums over levels first … last; 0 for an empty span.
+  double Sum(int first, int last) const { return SpanSum(first, last, false); }
+  double CostSum(int first, int last) const { return SpanSum(first, last, true); }
+
+  // First level whose prefix sum is at least `target` (`atLeast`) or at most it; -1 when none is.
+  // Without prefix extremes the holdings must not be negative, and only `atLeast` is asked.
+  int FirstReaching(double target, bool atLeast) const;
+  // Starts keeping the prefix extremes, from the levels as they stand.
+  void AddPrefixExtremes();
+
+  // Multiplies every level by f, or empties them all (f = 0), in O(levels).
+  void Scale(double f);
+  // Empties the blocks changed since the last Scale or Clear, in time proportional to them.
+  void Clear();
+
+  int levels = 0;
+
+ private:
+  static constexpr int kBlock = 32;
+
+  // Brings the summaries over levels first … last up to date after their values changed.
+  void Refresh(int first, int last);
+  void Counted(const Triangle& t, double w, int sign);
+  void Summarise(int block);
+  void Pull(int node);
+  void RebuildAll();
+  double SpanSum(int first, int last, bool weighted) const;
+  double LevelSum(int first, int last, bool weighted) const;
+
+  int blocks = 0, size = 1;
+  bool counted = false, extremes = false, weighted = false;
+  std::vector<double> value, held, carry, price;
+  std::vector<int32_t> count;
+  std::vector<double> sum, highPrefix, lowPrefix, cost;  // per node over blocks
+  std::vector<int> dirty;
+  std::vector<char> isDirty;
+};
 
 // WINNER's profile: the accumulated volume of bars 0 … i on whole price units, and the share of
 // it held at or below the level of price[i]. Reads the kernel's bars and writes out; keeps the

@@ -1,7 +1,10 @@
 // The parabolic stop-and-reverse line, and the bars where it turns. Both compute the whole
 // series on every call, whatever the evaluation mode.
 #include <climits>
+#include <cstdint>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "frame/routines.h"
 #include "frame/series.h"
@@ -9,6 +12,8 @@
 namespace qorvex::fn {
 
 namespace {
+
+constexpr uintptr_t kPrefetchBars = 48;
 
 double LargestOf(double a, double b, double c) { return MaxOf(MaxOf(a, b), c); }
 double SmallestOf(double a, double b, double c) { return MinOf(MinOf(a, b), c); }
@@ -34,6 +39,11 @@ int SAR(CalcKernel* k, double* out, const double* N, const double* S, const doub
   double extreme = bars[0].high, factor = step;
   // Crossings are strict: a bar that only touches the line keeps the trend.
   for (int i = seed; i < n; ++i) {
+    // The bars are 88 bytes apart and the loop's chain is short: asking for them well ahead
+    // keeps it from waiting on memory (a prefetch never faults, so it may run past the end).
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(bars + i) +
+                                               kPrefetchBars * sizeof(BarRecord)),
+                 _MM_HINT_T0);
     const double high = bars[i].high, low = bars[i].low, prevExtreme = extreme;
     if (rising && line > low) {
       rising = false;

@@ -1,13 +1,17 @@
 // Moving-window statistics: deviations, variances, least-squares slope and line value,
 // covariance and correlation, each over the n bars ending at the bar itself.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "frame/double_double.h"
+#include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -303,10 +307,231 @@ void RegressionWhole(int n, double* out, const double* x, Length length, Regress
 
 bool NotNaN(double v) { return !IsNaN(v); }
 
+// ---- Constant window lengths over series finite from the first valid bar.
+//
+// K window sums of per-bar terms for the windows of m bars ending at each bar i in [from, to),
+// the values being finite on [from-m+1, to). Blocks of m bars start at from-m+1; a window ending
+// in block t is a tail of block t-1 plus a head of block t, and both are summed relative to the
+// first bar of block t, which every such window holds. The sums are thus of small differences
+// and each is a fresh sum of at most m terms: nothing drifts along the series, and large prices
+// with small moves keep their digits. The tails of the next block are summed in the same loop as
+// the heads, so that independent chains of additions run side by side. terms(j, ref, t) gives
+// bar j's K terms against bar ref; emit(i, ref, sums) receives bar i's.
+constexpr int64_t kBlockLengthLimit = 4096;
+
+// The per-bar steps of the block loops must inline into them; the two-pass recomputations they
+// fall back on must not, or the loops grow too large to be inlined and scheduled well.
+#define QORVEX_INLINE __attribute__((always_inline))
+template <typename F, typename... A>
+[[gnu::noinline]] double Rarely(F f, A... a) {
+  return f(a...);
+}
+
+template <int K>
+using Terms = std::array<double, K>;
+
+template <int K>
+Terms<K> Plus(Terms<K> a, const Terms<K>& b) {
+#pragma GCC unroll 8
+  for (int q = 0; q < K; ++q) a[q] += b[q];
+  return a;
+}
+
+template <int K, typename TermsOf, typename Emit>
+void BlockMoments(int64_t from, int64_t to, int64_t m, TermsOf terms, Emit emit) {
+  if (from >= to) return;
+  const int64_t base = from - m + 1;
+  std::vector<Terms<K>> area(static_cast<size_t>(2 * m));
+  Terms<K>* previous = area.data();  // tails of the block before, against this block's first bar
+  Terms<K>* next = previous + m;
+  Terms<K> sums{};
+  for (int64_t j = base; j <= from; ++j) sums = Plus<K>(sums, terms(j, from));
+  emit(from, from, sums);
+  if (from + 1 < to) {
+    Terms<K> tail{};
+    for (int64_t j = from; j >= base; --j) previous[j - base] = tail = Plus<K>(tail, terms(j, from + 1));
+  }
+  for (int64_t start = from + 1; start < to; start += m) {
+    const int64_t end = std::min(to, start + m), nextStart = start + m;
+    Terms<K> head{}, tail{};
+    if (nextStart < to) {
+      // A full block followed by another: heads forward and the next block's tails backward.
+      for (int64_t q = 0; q < m; ++q) {
+        head = Plus<K>(head, terms(start + q, start));
+        emit(start + q, start, q + 1 < m ? Plus<K>(previous[q + 1], head) : head);
+        const int64_t j = nextStart - 1 - q;
+        next[j - start] = tail = Plus<K>(tail, terms(j, nextStart));
+      }
+    } else {
+      for (int64_t q = 0; start + q < end; ++q) {
+        head = Plus<K>(head, terms(start + q, start));
+        emit(start + q, start, q + 1 < m ? Plus<K>(previous[q + 1], head) : head);
+      }
+    }
+    std::swap(previous, next);
+  }
+}
+
+// Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
+// sums round by up to about m ulp of `scale`, the magnitude of the terms that cancel in `value`.
+// When not, the window is recomputed by the two-pass form.
+struct DigitsKept {
+  double factor;
+  explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-11) {}
+  bool operator()(double value, double scale) const { return factor * scale <= std::fabs(value); }
+  // The same test with the scale given as its square, which saves a square root.
+  bool Squared(double value, double scaleSquared) const {
+    return factor * factor * scaleSquared <= value * value;
+  }
+};
+
+// A constant window length of 2 .. kBlockLengthLimit bars from bar f on, whose rounding the
+// per-bar paths would also take, over values finite from f on: the block forms apply.
+int64_t BlockLength(const double* len, int f, int n, bool lengthAtLeastOne) {
+  if (f >= n || !AllEqual(len, f, n) || IsNaN(len[f]) || (lengthAtLeastOne && len[f] < 1)) return 0;
+  const int64_t m = RoundToInt(len[f]);
+  return m >= 2 && m <= kBlockLengthLimit && m <= n - f ? m : 0;
+}
+
 // DEVSQ's whole-series pass, shared by the variance family: bars whose n bars back to the
 // last NaN (or to the first valid bar) hold no NaN.
-void DevSqWhole(int n, double* out, const double* x, const double* len) {
+// Bars from f+m-1 on, walked by the block loops: whether the window of bar i holds one value.
+struct Flatness {
+  const double* x;
+  int64_t m;
+  Run run;
+  Flatness(const double* x, int64_t f, int64_t m) : x(x), m(m) {
+    for (int64_t i = f; i < f + m - 1; ++i) run.Visit(x, i);
+  }
+  bool At(int64_t i) {
+    run.Visit(x, i);
+    return run.Covers(i - m + 1);
+  }
+};
+
+// The least-squares slope of the window lo..hi against positions 1..m, centred: the two-pass
+// form the block sums fall back on.
+double CentredSlope(const double* x, int64_t lo, int64_t hi) {
+  const double m = static_cast<double>(hi - lo + 1), mean = Sum(x, {lo, hi, hi - lo + 1}) / m;
+  const double centre = (m + 1) / 2;
+  double sxy = 0, sxx = 0;
+  for (int64_t j = lo; j <= hi; ++j) {
+    const double p = static_cast<double>(j - lo + 1) - centre;
+    sxy += p * (x[j] - mean);
+    sxx += p * p;
+  }
+  return sxy / sxx;
+}
+
+// SLOPE and FORCAST over a constant length m >= 2 of a series finite from f, from the sums of
+// d = x - x[ref], (j - ref) d and d^2: the slope is (sum of (p - centre) d) / spread, and the line
+// at the newest bar is the mean plus the slope times (m - 1) / 2. A window of equal values has
+// all terms 0: slope 0 and its value as the line.
+void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, bool lineValue) {
+  const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
+  const __int128 mm = m;
+  const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
+  // The terms that cancel in the moment are at most 2 m sum |d| <= 2 m sqrt(m S2) in size.
+  const double scaleSquared = 4 * md * md * md;
+  const DigitsKept kept(m);
+  BlockMoments<3>(
+      f + m - 1, n, m,
+      [x](int64_t j, int64_t ref) QORVEX_INLINE {
+        const double d = x[j] - x[ref];
+        return Terms<3>{d, static_cast<double>(j - ref) * d, d * d};
+      },
+      [&](int64_t i, int64_t ref, const Terms<3>& s) QORVEX_INLINE {
+        const double offset = static_cast<double>(i - ref) - half;
+        const double moment = s[1] - offset * s[0];
+        double slope = moment * perSpread;
+        if (!kept.Squared(moment, scaleSquared * s[2])) {
+          slope = Rarely(CentredSlope, x, i - m + 1, int64_t{i});
+        }
+        out[i] = lineValue ? x[ref] + s[0] * perBar + slope * half : slope;
+      });
+}
+
+// COVAR over a constant length m >= 2 of two series finite from f: (Sxy - Sx Sy / m) / m on
+// the block sums, the two-pass form on cancellation; exactly 0 where either window holds one
+// value, whose terms are then all 0.
+void CovarianceBlocks(int n, double* out, const double* x, const double* y, int f, int64_t m) {
+  const double md = static_cast<double>(m), perBar = 1 / md;
+  const DigitsKept kept(m);
+  BlockMoments<5>(
+      f + m - 1, n, m,
+      [x, y](int64_t j, int64_t ref) QORVEX_INLINE {
+        const double dx = x[j] - x[ref], dy = y[j] - y[ref];
+        return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
+      },
+      [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
+        const double cross = s[2] - s[0] * s[1] * perBar;
+        // Adding +0 writes the 0 of a window of equal values as +0.
+        if (kept.Squared(cross, 4 * s[3] * s[4])) out[i] = cross * perBar + 0.0;
+        else out[i] = Rarely(Covariance, x, y, Window{i - m + 1, i, m});
+      });
+}
+
+// RELATE over a constant length m >= 2 of two series finite from f, in one pass of the sums
+// COVAR and the two STDP would take: the m's cancel, leaving Sxy' / sqrt(DEVSQx DEVSQy) with
+// Sxy' = Sxy - Sx Sy / m; the two-pass forms on cancellation. Bars without a full window get
+// 0 / 0, as the three zero-filled scratch series would give them.
+void CorrelationBlocks(int n, double* out, const double* x, const double* y, int f, int64_t m) {
+  const double zero = x[f] - x[f];  // 0 at run time, so that 0 / 0 is the processor's NaN
+  for (int64_t i = 0; i < f + m - 1 && i < n; ++i) out[i] = zero / (zero * zero);
+  const double md = static_cast<double>(m), perBar = 1 / md;
+  const DigitsKept kept(m);
+  BlockMoments<5>(
+      f + m - 1, n, m,
+      [x, y](int64_t j, int64_t ref) QORVEX_INLINE {
+        const double dx = x[j] - x[ref], dy = y[j] - y[ref];
+        return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
+      },
+      [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
+        const double cross = s[2] - s[0] * s[1] * perBar;
+        const double devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
+        if (kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4])) {
+          out[i] = cross / std::sqrt((devX > 0 ? devX : 0) * (devY > 0 ? devY : 0));
+          return;
+        }
+        out[i] = Rarely(
+            [](const double* x, const double* y, Window w) {
+              const double n = static_cast<double>(w.n);
+              return Covariance(x, y, w) / (std::sqrt(DevSq(x, w) / n) * std::sqrt(DevSq(y, w) / n));
+            },
+            x, y, Window{i - m + 1, i, m});
+      });
+}
+
+// DEVSQ over a constant length m >= 2 of a series finite from f: S2 - S1^2 / m on the block
+// sums, the two-pass form where cancellation would cost digits. A window of equal values holds
+// its reference bar, so its terms and its DEVSQ are exactly 0.
+template <typename Finish>
+void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish finish) {
+  const double perBar = 1 / static_cast<double>(m);
+  const DigitsKept kept(m);
+  BlockMoments<2>(
+      f + m - 1, n, m,
+      [x](int64_t j, int64_t ref) QORVEX_INLINE {
+        const double d = x[j] - x[ref];
+        return Terms<2>{d, d * d};
+      },
+      [&](int64_t i, int64_t, const Terms<2>& s) QORVEX_INLINE {
+        const int64_t lo = i - m + 1;
+        const double dev = s[1] - s[0] * s[0] * perBar;
+        if (kept(dev, s[1])) out[i] = finish(dev > 0 ? dev : 0);
+        else out[i] = finish(Rarely(DevSq, x, Window{lo, i, m}));
+      });
+}
+
+// Returns the bar from which the block form wrote finish(DEVSQ, N) instead of DEVSQ, or n.
+template <typename Finish>
+int DevSqWhole(int n, double* out, const double* x, const double* len, Finish finish) {
   const int f = FirstValid(x, n);
+  if (const int64_t m = BlockLength(len, f, n, true); m > 0 && AllFinite(x, f, n)) {
+    const double l = len[f];
+    DevSqBlocks(n, out, x, f, m, [finish, l](double dev) { return finish(dev, l); });
+    return static_cast<int>(f + m - 1);
+  }
   const double ref = Reference(x, f, n);
   PrefixSums<2> sums;
   bool tried = false, fast = false;
@@ -342,47 +567,67 @@ void DevSqWhole(int n, double* out, const double* x, const double* len) {
       out[i] = dev.hi > 0 ? dev.hi : 0;
     }
   }
+  return n;
+}
+
+// DEVSQ at bar c (a bar of the series) into `value`; false when the bar is not written.
+bool DevSqValueAt(int c, const double* x, const double* len, double& value) {
+  if (IsNaN(len[c]) || !(len[c] > 0)) return false;
+  const Window w = CutWindow(c, Length(len[c]));
+  if (AnyNaN(x, w)) return false;
+  value = DevSq(x, w);
+  return true;
 }
 
 void DevSqAtBar(const CalcKernel* k, double* out, const double* x, const double* len) {
-  const int c = CurrentBar(k);
-  if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return;
-  const Window w = CutWindow(c, Length(len[c]));
-  if (!AnyNaN(x, w)) out[c] = DevSq(x, w);
+  if (const int c = CurrentBar(k); c >= 0) DevSqValueAt(c, x, len, out[c]);
 }
 
-int RunDevSq(CalcKernel* k, double* out, const double* x, const double* len) {
-  if (WholeSeries(k)) {
-    DevSqWhole(BarCount(k), out, x, len);
-  } else {
-    DevSqAtBar(k, out, x, len);
-  }
-  return 0;
-}
-
-// The variance family runs DEVSQ into the output and transforms it in place. The transform
-// covers every bar of its range, also bars DEVSQ left alone, so those keep an invalid value only
-// if they held one. `fromWritten` starts the range at the first valid output instead of the
-// first valid input.
+// The variance family runs DEVSQ into the output and transforms it in place, then takes the
+// square root for the deviations. The transform covers every bar of its range, also bars DEVSQ
+// left alone, so those keep an invalid value only if they held one. `fromWritten` starts the
+// ranges at the first valid output instead of the first valid input. Where the block form
+// writes, it writes the transformed value itself, and the passes stop there.
 template <typename Transform>
 int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bool fromWritten,
-              Transform transform) {
-  RunDevSq(k, out, x, len);
+              Transform transform, bool root) {
   if (!WholeSeries(k)) {
-    if (const int c = CurrentBar(k); c >= 0) out[c] = transform(out[c], len[c]);
+    DevSqAtBar(k, out, x, len);
+    if (const int c = CurrentBar(k); c >= 0) {
+      out[c] = transform(out[c], len[c]);
+      if (root) out[c] = std::sqrt(out[c]);
+    }
     return 0;
   }
   const int n = BarCount(k);
-  int i = FirstValid(x, n);
+  const int written = DevSqWhole(n, out, x, len, [transform, root](double dev, double l) {
+    return root ? std::sqrt(transform(dev, l)) : transform(dev, l);
+  });
+  const int f = FirstValid(x, n);
+  int i = f;
   if (fromWritten) {
-    while (i < n && !IsValid(out[i])) ++i;
+    while (i < written && !IsValid(out[i])) ++i;
   }
-  for (; i < n; ++i) out[i] = transform(out[i], len[i]);
+  for (; i < written; ++i) out[i] = transform(out[i], len[i]);
+  if (!root) return 0;
+  i = f;
+  if (fromWritten) {
+    while (i < written && !IsValid(out[i])) ++i;
+  }
+  for (; i < written; ++i) out[i] = std::sqrt(out[i]);
   return 0;
 }
 
-double PerN(double v, double len) { return v / len; }
-double PerNMinus1(double v, double len) { return v / (len - 1); }
+struct Same {
+  double operator()(double v, double) const { return v; }
+};
+struct PerN {
+  double operator()(double v, double len) const { return v / len; }
+};
+struct PerNMinus1 {
+  double operator()(double v, double len) const { return v / (len - 1); }
+};
+
 
 // Mean absolute deviation of the window lo..hi, divided by n >= the bar count (a window cut
 // at bar 0): the plain form, with the sum over every bar of the window.
@@ -592,9 +837,71 @@ class LongDeviations {
   size_t queuedCount_ = 0;
 };
 
+// Four doubles, which the compiler maps onto one AVX register or two SSE2 ones.
+typedef double Quad __attribute__((vector_size(32)));
+typedef int64_t QuadBits __attribute__((vector_size(32)));
+
+// The sum of |x[j] - mean| over j in [0, m), in sixteen partial sums combined in a fixed order,
+// so that every instruction set gives the same bits; built for AVX2 as well where the processor
+// has it.
+__attribute__((target_clones("avx2", "default"))) double AbsoluteDeviations(const double* x,
+                                                                            int64_t m,
+                                                                            double mean) {
+  const Quad centre = {mean, mean, mean, mean};
+  const QuadBits magnitude = QuadBits{} + INT64_MAX;  // every bit but the sign
+  // No helper function here: one built for the default target would pass vectors to this
+  // clone in another convention.
+  Quad sums[4] = {};
+  int64_t j = 0;
+  for (; j + 16 <= m; j += 16) {
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      Quad v;
+      std::memcpy(&v, x + j + 4 * q, sizeof v);
+      // A vector cast reinterprets the bits, so clearing the sign is one AND.
+      sums[q] += reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v - centre) & magnitude);
+    }
+  }
+  for (; j + 4 <= m; j += 4) {
+    Quad v;
+    std::memcpy(&v, x + j, sizeof v);
+    sums[0] += reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v - centre) & magnitude);
+  }
+  const Quad s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
+  const Quad s = (s0 + s1) + (s2 + s3);
+  double total = (s[0] + s[1]) + (s[2] + s[3]);
+  for (; j < m; ++j) total += std::fabs(x[j] - mean);
+  return total;
+}
+
+// AVEDEV over a constant length m of 2 .. kShortDeviation bars of a series finite from f: the
+// windows that reach before f go the plain way; full ones take their mean from block sums and
+// their deviations from one vector pass, and a window of one value gets exactly 0.
+void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
+  for (int64_t i = f; i < f + m - 1 && i < n; ++i) AveDevAt(out, x, CutWindow(i, m));
+  Flatness flat(x, f, m);
+  const double perBar = 1 / static_cast<double>(m);
+  BlockMoments<1>(
+      f + m - 1, n, m, [x](int64_t j, int64_t ref) QORVEX_INLINE { return Terms<1>{x[j] - x[ref]}; },
+      [&](int64_t i, int64_t ref, const Terms<1>& s) QORVEX_INLINE {
+        if (flat.At(i)) {
+          out[i] = 0;
+          return;
+        }
+        out[i] = AbsoluteDeviations(x + i - m + 1, m, x[ref] + s[0] * perBar) * perBar;
+      });
+}
+
 // Bars with no window length (NaN or below 1) are left alone. Short windows, empty ones
 // included, use the plain form; long ones the rank tree, which any length costs the same.
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
+  if (const int f = FirstValid(x, n); f < n && AllEqual(len, f, n) && len[f] >= 1) {
+    const int64_t m = Length(len[f]);
+    if (m >= 2 && m <= kShortDeviation && m <= n - f && AllFinite(x, f, n)) {
+      AveDevBlocks(n, out, x, f, m);
+      return;
+    }
+  }
   auto window = [&](int64_t i) { return CutWindow(i, Length(len[i])); };
   LongDeviations long_(x, n);
   bool tried = false, built = false;
@@ -631,40 +938,29 @@ int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
 }
 
 int DEVSQ(CalcKernel* k, double* out, const double* x, const double* len) {
-  return RunDevSq(k, out, x, len);
+  if (WholeSeries(k)) {
+    DevSqWhole(BarCount(k), out, x, len, Same{});
+  } else {
+    DevSqAtBar(k, out, x, len);
+  }
+  return 0;
 }
 
 int VARP(CalcKernel* k, double* out, const double* x, const double* len) {
-  return DevSqThen(k, out, x, len, false, PerN);
+  return DevSqThen(k, out, x, len, false, PerN{}, false);
 }
 
 // With N = 1 this divides zero by zero and writes NaN.
 int VAR(CalcKernel* k, double* out, const double* x, const double* len) {
-  return DevSqThen(k, out, x, len, true, PerNMinus1);
+  return DevSqThen(k, out, x, len, true, PerNMinus1{}, false);
 }
 
 int STDP(CalcKernel* k, double* out, const double* x, const double* len) {
-  VARP(k, out, x, len);
-  if (!WholeSeries(k)) {
-    if (const int c = CurrentBar(k); c >= 0) out[c] = std::sqrt(out[c]);
-    return 0;
-  }
-  const int n = BarCount(k);
-  for (int i = FirstValid(x, n); i < n; ++i) out[i] = std::sqrt(out[i]);
-  return 0;
+  return DevSqThen(k, out, x, len, false, PerN{}, true);
 }
 
 int STD(CalcKernel* k, double* out, const double* x, const double* len) {
-  VAR(k, out, x, len);
-  if (!WholeSeries(k)) {
-    if (const int c = CurrentBar(k); c >= 0) out[c] = std::sqrt(out[c]);
-    return 0;
-  }
-  const int n = BarCount(k);
-  int i = FirstValid(x, n);
-  while (i < n && !IsValid(out[i])) ++i;
-  for (; i < n; ++i) out[i] = std::sqrt(out[i]);
-  return 0;
+  return DevSqThen(k, out, x, len, true, PerNMinus1{}, true);
 }
 
 // Infinite values count as invalid.
@@ -678,6 +974,11 @@ int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
   // A constant length is read once, at the first bar; a varying one at each bar.
   if (IsConstantSeries(len, n)) {
     const int64_t m = Length(FirstElement(len));
+    if (const int f = FirstValid(x, n); m >= 2 && m <= kBlockLengthLimit && m <= n - f &&
+                                        AllFinite(x, f, n)) {
+      RegressionBlocks(n, out, x, f, m, false);
+      return 0;
+    }
     RegressionWhole(n, out, x, [m](int) { return m; }, r, FastSlope, true);
   } else {
     auto length = [len](int i) { return IsValid(len[i]) ? Length(len[i]) : int64_t{0}; };
@@ -707,6 +1008,10 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
   const int64_t m = Length(FirstElement(len));
   if (m <= 1) return 0;
   const int f = FirstValid(x, n);
+  if (m <= kBlockLengthLimit && m <= n - f && AllFinite(x, f, n)) {
+    RegressionBlocks(n, out, x, f, m, true);
+    return 0;
+  }
   int64_t lastNaN = f - 1, sinceExact = m;
   LineSums s;
   for (int64_t i = f; i < n; ++i, ++sinceExact) {
@@ -730,16 +1035,27 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
 }
 
 // Population covariance; single-bar windows are cut at bar 0 and still divide by n.
+// COVAR at bar c (a bar of the series) into `value`; false when the bar is not written.
+bool CovarianceValueAt(int c, const double* x, const double* y, const double* len, double& value) {
+  if (IsNaN(len[c]) || !(len[c] > 0)) return false;
+  const Window w = CutWindow(c, Length(len[c]));
+  if (AnyNaN(x, w) || AnyNaN(y, w)) return false;
+  value = Covariance(x, y, w);
+  return true;
+}
+
 int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const double* len) {
   if (!WholeSeries(k)) {
-    const int c = CurrentBar(k);
-    if (c < 0 || IsNaN(len[c]) || !(len[c] > 0)) return 0;
-    const Window w = CutWindow(c, Length(len[c]));
-    if (!AnyNaN(x, w) && !AnyNaN(y, w)) out[c] = Covariance(x, y, w);
+    if (const int c = CurrentBar(k); c >= 0) CovarianceValueAt(c, x, y, len, out[c]);
     return 0;
   }
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
+  if (const int64_t m = BlockLength(len, f, n, true);
+      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
+    CovarianceBlocks(n, out, x, y, f, m);
+    return 0;
+  }
   const double rx = Reference(x, f, n), ry = Reference(y, f, n);
   PrefixSums<3> sums;
   bool tried = false, fast = false;
@@ -786,6 +1102,24 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
 int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const double* len) {
   const int n = BarCount(k);
   if (n == 0) return 0;
+  if (!WholeSeries(k)) {
+    // The bar's three values as the zero-filled scratch series would hold them, without the
+    // series: a bar a routine does not write keeps 0, and STDP's division and root apply anyway.
+    const int c = CurrentBar(k);
+    if (c < 0) return 0;
+    double cov = 0, devX = 0, devY = 0;
+    CovarianceValueAt(c, x, y, len, cov);
+    DevSqValueAt(c, x, len, devX);
+    DevSqValueAt(c, y, len, devY);
+    out[c] = cov / (std::sqrt(PerN{}(devX, len[c])) * std::sqrt(PerN{}(devY, len[c])));
+    return 0;
+  }
+  const int f = FirstValid(x, n);
+  if (const int64_t m = BlockLength(len, f, n, true);
+      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
+    CorrelationBlocks(n, out, x, y, f, m);
+    return 0;
+  }
   std::unique_ptr<double[]> scratch(new (std::nothrow) double[3 * static_cast<size_t>(n)]());
   if (!scratch) return 0;
   double* cov = scratch.get();
@@ -794,11 +1128,7 @@ int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const d
   COVAR(k, cov, x, y, len);
   STDP(k, sx, x, len);
   STDP(k, sy, y, len);
-  if (WholeSeries(k)) {
-    for (int i = 0; i < n; ++i) out[i] = cov[i] / (sx[i] * sy[i]);
-  } else if (const int c = CurrentBar(k); c >= 0) {
-    out[c] = cov[c] / (sx[c] * sy[c]);
-  }
+  for (int i = 0; i < n; ++i) out[i] = cov[i] / (sx[i] * sy[i]);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/double_double.h"
+#include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -279,6 +280,29 @@ int REFDATE(CalcKernel* k, double* out, const double* x, const double* date) {
   return 0;
 }
 
+// Constant-period sums: 0 before the first valid bar f, partial sums while the window reaches
+// before f, then sliding window sums while the series stays finite; from the span holding the
+// first value that is not, a running sum of the valid values started from the c bars before.
+void SumConstant(double* out, const double* x, int n, int64_t c) {
+  const int f = FirstValid(x, n);
+  for (int i = 0; i < f; ++i) out[i] = 0;
+  const int64_t full = std::min<int64_t>(f + c - 1, n);
+  double sum = 0;
+  int64_t from = f;
+  while (from < full && IsValid(x[from])) out[from] = sum += x[from], ++from;
+  if (from == full) from = SlidingWindowSums(x, full, n, c, [out](int64_t i, double s) { out[i] = s; });
+  if (from == n) return;
+  sum = 0;
+  for (int64_t j = std::max<int64_t>(0, from - c); j < from; ++j) {
+    if (IsValid(x[j])) sum += x[j];
+  }
+  for (int64_t i = from; i < n; ++i) {
+    if (i >= c && IsValid(x[i - c])) sum -= x[i - c];
+    if (IsValid(x[i])) sum += x[i];
+    out[i] = sum;
+  }
+}
+
 // Sum of the valid X over the last c bars; with c of 0 or less, from bar 0. Single-bar mode with
 // a constant period adds to the previous output, so it needs the bars in increasing order.
 int SUM(CalcKernel* k, double* out, const double* x, const double* period) {
@@ -288,12 +312,7 @@ int SUM(CalcKernel* k, double* out, const double* x, const double* period) {
   if (constant && c <= 0) c = n;
   if (WholeSeries(k)) {
     if (constant) {
-      double sum = 0;
-      for (int64_t i = 0; i < n; ++i) {
-        if (i >= c && IsValid(x[i - c])) sum -= x[i - c];
-        if (IsValid(x[i])) sum += x[i];
-        out[i] = sum;
-      }
+      SumConstant(out, x, n, c);
       return 0;
     }
     const PrefixSums prefix(x, n);

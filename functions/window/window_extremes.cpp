@@ -5,12 +5,14 @@
 // is never replaced. The plain scans are replaced by candidate stacks that give exactly the
 // index the scan would stop at, ties included, in O(log n) per query.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <optional>
+#include <type_traits>
 #include <vector>
 
+#include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
 
@@ -105,6 +107,111 @@ class StridedStacks {
   std::vector<double> values;
 };
 
+// The candidates of a window that slides forward, for windows of at most `span` bars: positions
+// are pushed in increasing order and the earlier of two is dropped when the later one is
+// strictly better or, with laterWinsTies, as good; NaN values are never candidates. Front(lo)
+// is then what BestStack::Best(lo) gives, in amortised O(1) when lo never decreases. The
+// positions live in a ring of a power-of-two size above the span.
+template <typename Order>
+class SlidingCandidates {
+ public:
+  SlidingCandidates(const double* x, bool laterWinsTies, int64_t span)
+      : x(x), laterWinsTies(laterWinsTies) {
+    size_t size = 4;
+    while (size < static_cast<size_t>(span) + 2) size *= 2;
+    ring.resize(size);
+    mask = size - 1;
+  }
+
+  void Push(int position) {
+    const double v = x[position];
+    if (IsNaN(v)) return;
+    while (tail != head && Dropped(x[ring[(tail - 1) & mask]], v)) --tail;
+    if (tail - head == ring.size()) Grow();
+    ring[tail++ & mask] = position;
+  }
+
+  // The best position at or after lo, or -1 when none was pushed there.
+  int Front(int64_t lo) {
+    while (head != tail && ring[head & mask] < lo) ++head;
+    return head == tail ? -1 : ring[head & mask];
+  }
+
+ private:
+  bool Dropped(double earlier, double later) const {
+    return laterWinsTies ? !Order::Better(earlier, later) : Order::Better(later, earlier);
+  }
+  // Candidates that have left the window stay until the next Front; should they fill the ring,
+  // it doubles.
+  void Grow() {
+    std::vector<int> larger(ring.size() * 2);
+    for (size_t i = head; i != tail; ++i) larger[i - head] = ring[i & mask];
+    tail -= head;
+    head = 0;
+    ring.swap(larger);
+    mask = ring.size() - 1;
+  }
+
+  const double* x;
+  bool laterWinsTies;
+  std::vector<int> ring;
+  size_t mask = 0, head = 0, tail = 0;
+};
+
+// The extreme values of windows of P bars cut at s0, for a series finite from s0 on with no -0
+// (so equal values have equal bits and the extreme's value does not depend on which of several
+// equal bars holds it). Blocks of P bars from s0: a window ending in block b is the tail of block
+// b-1 from its first bar plus the head of block b up to its last, so its extreme is the better of
+// a suffix extreme of block b-1 and a running extreme of block b: O(1) per bar, no branch on the
+// data. emit(k, value) writes bar k.
+template <typename Order, typename Emit>
+void BlockValueExtremes(int n, const double* x, int s0, int64_t P, Emit emit) {
+  auto best = [](double a, double b) { return Order::Better(b, a) ? b : a; };
+  std::vector<double> suffix(static_cast<size_t>(P < n - s0 ? P : 0));
+  for (int64_t start = s0; start < n; start += P) {
+    const int64_t end = std::min<int64_t>(start + P, n);
+    double running = x[start];
+    if (start == s0) {
+      for (int64_t k = start; k < end; ++k) emit(k, running = best(running, x[k]));
+    } else {
+      // suffix[j] is the extreme of bars start-P+j .. start-1; the window of bar k begins at
+      // k-P+1, which is start-P+j for j = k-start+1.
+      for (int64_t k = start; k < end; ++k) {
+        running = best(running, x[k]);
+        const int64_t j = k - start + 1;
+        emit(k, j < P ? best(suffix[j], running) : running);
+      }
+    }
+    if (end == n) break;
+    double tail = x[end - 1];
+    for (int64_t k = end - 1; k >= start; --k) suffix[k - start] = tail = best(tail, x[k]);
+  }
+}
+
+// Phase 1 of the block algorithm below, for a period P at every bar: the candidate M moves to a
+// better (for the maximum functions also an equal) bar, and when it leaves the last P bars the
+// rescan's result is read from the window's candidates instead of scanned.
+template <typename Order, typename Emit>
+void ConstantBlockExtremes(int n, const double* x, int s0, int64_t P, Emit emit) {
+  auto takes = [x](int a, int b) {
+    return Order::Better(x[a], x[b]) || (Order::kTakesEqual && x[a] == x[b]);
+  };
+  SlidingCandidates<Order> window(x, Order::kTakesEqual, P);
+  int M = s0;
+  for (int k = s0; k < n; ++k) {
+    if (k - M == P) {
+      // The rescan of k-P+1 .. k-1 from the newest bar, k not yet among the candidates.
+      M = k;
+      const int b = window.Front(int64_t{k} - P + 1);
+      if (b >= 0 && takes(b, k)) M = b;
+    } else if (takes(k, M)) {
+      M = k;
+    }
+    window.Push(k);
+    emit(k, M);
+  }
+}
+
 // Extremes of windows whose length may change from bar to bar, around a base block length P
 // fixed by the period at the start bar s0. Phase 1 keeps V[k], the extreme of the last P bars;
 // phase 2 adjusts it to the bar's own period c: shorter windows rescan when V[k] has left them,
@@ -120,13 +227,16 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
   const int64_t P = periodAt(s0);
   bool varying = false;
   for (int k = s0; k < n && !varying; ++k) varying = periodAt(k) != P;
+  if (!varying) {
+    ConstantBlockExtremes<Order>(n, x, s0, P, emit);
+    return;
+  }
 
   std::vector<int> V(n);
   const size_t span = static_cast<size_t>(n - s0);
-  BestStack<Order> block(Order::kTakesEqual, span);    // phase-1 rescans of P bars
-  BestStack<Order> recent(false, varying ? span : 0);  // phase-2 rescans, strict
-  std::optional<StridedStacks<Order>> strided;         // phase-2 long windows
-  if (varying) strided.emplace(P, n);
+  BestStack<Order> block(Order::kTakesEqual, span);  // phase-1 rescans of P bars
+  BestStack<Order> recent(false, span);              // phase-2 rescans, strict
+  StridedStacks<Order> strided(P, n);                // phase-2 long windows
 
   int M = s0;
   for (int k = s0; k < n; ++k) {
@@ -140,12 +250,7 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
     }
     V[k] = M;
     block.Push(k, x[k]);
-    if (!varying) {
-      emit(k, M);
-      continue;
-    }
-
-    strided->Push(k, x[M]);
+    strided.Push(k, x[M]);
     const int64_t c = periodAt(k);
     int m = M;
     if (c > P) {
@@ -155,7 +260,7 @@ void BlockExtremes(int n, const double* x, int s0, PeriodAt periodAt, Emit emit)
       const int64_t top = k - cut % P;
       if (q > 0) {
         const int s =
-            strided->Best(static_cast<int>(top), std::max<int64_t>(top - (q - 1) * P, s0));
+            strided.Best(static_cast<int>(top), std::max<int64_t>(top - (q - 1) * P, s0));
         if (s >= 0 && better(V[s], m)) m = V[s];
       }
     } else if (c < P && V[k] <= k - c) {
@@ -188,6 +293,12 @@ void WindowExtreme(int n, double* out, const double* x, const double* period, co
                    int64_t (*convert)(double, int)) {
   const int f = FirstValid(x, n);
   if (f >= n) return;
+  if (AllEqual(period, f, n) && AllFiniteWithoutNegativeZero(x, f, n)) {
+    BlockValueExtremes<Order>(n, x, f, convert(period[f], n), [&](int64_t k, double v) {
+      out[k] = cond == nullptr || Positive(cond[k]) ? v : 0.0;
+    });
+    return;
+  }
   BlockExtremes<Order>(
       n, x, f, [&](int k) { return convert(period[k], n); },
       [&](int k, int m) { out[k] = cond == nullptr || Positive(cond[k]) ? x[m] : 0.0; });
@@ -227,6 +338,93 @@ int DistanceFrom(const BestStack<Highest>& stack, const double* x, int64_t a, in
   return static_cast<int>(j - m);
 }
 
+// The FIND family's order as one key per bar: the value's bits made to sort best first (the two
+// zeros, which compare equal, share a key; every NaN sorts after every number), then the bar.
+struct RankKey {
+  uint64_t value;
+  int32_t bar;
+  bool operator<(const RankKey& o) const {
+    return value < o.value || (value == o.value && bar < o.bar);
+  }
+};
+
+template <typename Order>
+RankKey KeyOf(const double* x, int64_t bar) {
+  const double v = x[bar] == 0 ? 0.0 : x[bar];
+  if (IsNaN(v)) return {UINT64_MAX, static_cast<int32_t>(bar)};
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  // Ascending bits for ascending values; the maximum functions want them descending.
+  const uint64_t ascending = bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+  return {std::is_same_v<Order, Highest> ? ~ascending : ascending, static_cast<int32_t>(bar)};
+}
+
+constexpr int kSmallRank = 16;
+
+// Inserts a key into the best-first list keys[0 .. size-1] of at most r keys.
+void InsertBest(RankKey* keys, int& size, int r, RankKey k) {
+  int i = size;
+  if (size < r) {
+    ++size;
+  } else if (k < keys[r - 1]) {
+    i = r - 1;
+  } else {
+    return;
+  }
+  while (i > 0 && k < keys[i - 1]) keys[i] = keys[i - 1], --i;
+  keys[i] = k;
+}
+
+// The bar of the r-th best key among two best-first lists that hold at least r keys together.
+int RankedBar(const RankKey* a, int na, const RankKey* b, int nb, int r) {
+  int i = 0, j = 0;
+  RankKey pick{};
+  for (int taken = 0; taken < r; ++taken) {
+    pick = j == nb || (i < na && a[i] < b[j]) ? a[i++] : b[j++];
+  }
+  return pick.bar;
+}
+
+// FIND family for ranks up to kSmallRank. The windows ending at bars hi = 0, 1, ... are cut into
+// blocks of c bars from bar 0: a window ending in block t is a tail of block t-1 and a head of
+// block t, so its r best keys are among the r best of the tail (kept for every start in block
+// t-1) and the r best of the head (kept while walking block t). O(r) per bar.
+template <typename Order, bool kDistance>
+void FindSmallRank(double* out, const double* x, int n, int64_t b, int64_t c, int r) {
+  const int64_t last = n - 1 - b;  // the last window end whose bar exists
+  const size_t tailCount = static_cast<size_t>(c <= last ? c : 0);
+  std::vector<RankKey> tails(tailCount * r);
+  std::vector<int> tailSizes(tailCount);
+  RankKey head[kSmallRank], run[kSmallRank];
+  for (int64_t start = 0; start <= last; start += c) {
+    const int64_t end = std::min<int64_t>(start + c, last + 1);
+    int headSize = 0;
+    for (int64_t hi = start; hi < end; ++hi) {
+      InsertBest(head, headSize, r, KeyOf<Order>(x, hi));
+      const int64_t i = hi + b;
+      if (i < 1 || !IsValid(x[i])) continue;
+      const int64_t lo = std::max<int64_t>(0, hi - c + 1);
+      if (hi - lo + 1 < r) {
+        out[i] = InvalidValue;
+        continue;
+      }
+      // The tail of block t-1 from lo; none when the window starts at this block's start.
+      const size_t t = lo < start ? static_cast<size_t>(lo - (start - c)) : 0;
+      const int h = lo < start ? RankedBar(&tails[t * r], tailSizes[t], head, headSize, r)
+                               : RankedBar(nullptr, 0, head, headSize, r);
+      out[i] = kDistance ? static_cast<double>(i - h) : x[h];
+    }
+    if (start + c > last) break;
+    // The tails of this block, for the windows ending in the next one.
+    int runSize = 0;
+    for (int64_t j = start + c - 1; j >= start; --j) {
+      InsertBest(run, runSize, r, KeyOf<Order>(x, j));
+      const size_t t = static_cast<size_t>(j - start);
+      std::copy(run, run + runSize, &tails[t * r]);
+      tailSizes[t] = runSize;
+    }
+  }
+}
+
 // FIND family: bar h of rank r among the values of the window, ordered best first with equal
 // values in bar order and NaN after every number. Windows slide one bar at a time as i falls,
 // so a Fenwick tree over the bars' ranks answers each bar in O(log n).
@@ -242,6 +440,10 @@ int FindRanked(CalcKernel* k, double* out, const double* x, const double* offset
   const int64_t b = static_cast<int64_t>(std::min(bt, n + 1.0));
   const int64_t c = static_cast<int64_t>(std::min(ct, double(n)));
   const int64_t r = static_cast<int64_t>(std::min(rt, n + 1.0));
+  if (r <= kSmallRank && c * r <= (int64_t{1} << 20)) {
+    FindSmallRank<Order, kDistance>(out, x, n, b, c, static_cast<int>(r));
+    return 0;
+  }
 
   std::vector<int> order(n), rankOf(n);
   std::iota(order.begin(), order.end(), 0);
@@ -306,6 +508,16 @@ int RangeStaysExtreme(CalcKernel* k, double* out, const double* x) {
   return 0;
 }
 
+// HHVBARS with one period of c >= 1 bars at every bar: the window start only moves forward.
+void HhvbarsConstant(double* out, const double* x, int n, int f, int64_t c) {
+  SlidingCandidates<Highest> window(x, false, std::min<int64_t>(c, n));
+  for (int j = f; j < n; ++j) {
+    window.Push(j);
+    const int64_t a = j - c + 1;
+    if (a >= f) out[j] = static_cast<double>(j - (IsNaN(x[a]) ? a : window.Front(a)));
+  }
+}
+
 }  // namespace
 
 int Hhv(CalcKernel* k, double* out, const double* x, const double* period) {
@@ -357,6 +569,10 @@ int HHVBARS(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   if (WholeSeries(k)) {
     const int f = FirstValid(x, n);
+    if (f < n && AllEqual(period, f, n) && Positive(period[f]) && RoundToInt(period[f]) >= 1) {
+      HhvbarsConstant(out, x, n, f, RoundToInt(period[f]));
+      return 0;
+    }
     BestStack<Highest> stack(false, static_cast<size_t>(n > f ? n - f : 0));
     for (int j = f; j < n; ++j) {
       stack.Push(j, x[j]);

@@ -1,0 +1,137 @@
+// What the fast paths of the window families share: the scans that decide whether a series may
+// take one (a series finite from its first valid bar on needs no per-bar validity bookkeeping),
+// and window sums computed on independent chains so that one addition's latency does not bound
+// the loop.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frame/numeric.h"
+
+namespace qorvex {
+
+// True when every x[from .. to-1] is finite: x - x is NaN for an infinity or a NaN.
+inline bool AllFinite(const double* x, int64_t from, int64_t to) {
+  return AllPass(
+      x, from, to, [](__m128d p) { return _mm_cmpeq_pd(_mm_sub_pd(p, p), _mm_setzero_pd()); },
+      [](double e) { return e - e == 0; });
+}
+
+// True when x[from .. to-1] are all finite and none is -0: equal values then have equal bits,
+// so any of several equal extremes gives the same output.
+inline bool AllFiniteWithoutNegativeZero(const double* x, int64_t from, int64_t to) {
+  return AllPass(
+      x, from, to,
+      [](__m128d p) {
+        // Adding +0 changes the bits of -0 only, and only in its upper half.
+        const auto kept = _mm_castsi128_pd(
+            _mm_cmpeq_epi32(_mm_castpd_si128(p), _mm_castpd_si128(_mm_add_pd(p, _mm_setzero_pd()))));
+        return _mm_and_pd(kept, _mm_cmpeq_pd(_mm_sub_pd(p, p), _mm_setzero_pd()));
+      },
+      [](double e) { return e - e == 0 && !(e == 0 && std::signbit(e)); });
+}
+
+// True when v[from .. to-1] all hold exactly v[from].
+inline bool AllEqual(const double* v, int64_t from, int64_t to) {
+  const double first = v[from];
+  return AllPass(
+      v, from, to, [first](__m128d p) { return _mm_cmpeq_pd(p, _mm_set1_pd(first)); },
+      [first](double e) { return e == first; });
+}
+
+// Runs a recurrence over bars [from, to) in spans of four stretches run side by side, so that
+// four chains of additions are in flight instead of one. Each stretch starts from fresh(i), the
+// state computed afresh at bar i, so rounding drift stays bounded by `restart` steps rather than
+// the series' length; slide(state, i) moves a state from bar i-1 to bar i. Both write bar i.
+// accept(a, b) is asked before the span of bars [a, b) is computed (so a scan of the span leaves
+// it in cache); when it refuses, the run stops there and returns a, else it returns `to`.
+template <typename Accept, typename Fresh, typename Slide>
+int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, Accept accept, Fresh fresh,
+                   Slide slide) {
+  constexpr int kLanes = 4;
+  for (int64_t a = from; a < to; a += kLanes * restart) {
+    const int64_t span = std::min<int64_t>(kLanes * restart, to - a);
+    if (!accept(a, a + span)) return a;
+    const int64_t step = span / kLanes;
+    if (step < 2) {
+      for (int64_t i = a; i < a + span; ++i) fresh(i);
+      continue;
+    }
+    decltype(fresh(a)) state[kLanes];
+    int64_t start[kLanes];
+#pragma GCC unroll 4
+    for (int l = 0; l < kLanes; ++l) state[l] = fresh(start[l] = a + l * step);
+    for (int64_t t = 1; t < step; ++t) {
+#pragma GCC unroll 4
+      for (int l = 0; l < kLanes; ++l) slide(state[l], start[l] + t);
+    }
+    // The last lane also takes the remainder of the span.
+    for (int64_t i = start[kLanes - 1] + step; i < a + span; ++i) slide(state[kLanes - 1], i);
+  }
+  return to;
+}
+
+// Bars a lane runs before it restarts: long enough that the fresh start of a c-bar window costs
+// little, short enough that a span of four stays in cache.
+inline int64_t LaneLength(int64_t c) { return std::max<int64_t>(2048, 8 * c); }
+
+// Accepts spans whose bars, and every bar from `checked` on before them, are finite.
+struct FiniteSpans {
+  const double* x;
+  int64_t checked;
+  bool operator()(int64_t, int64_t b) {
+    if (!AllFinite(x, checked, b)) return false;
+    checked = b;
+    return true;
+  }
+};
+
+// Sums of the c bars ending at each bar i in [from, to) while x is finite from from-c+1 on;
+// emit(i, sum) receives them. Returns the first bar of the span where a value that is not
+// finite stopped it, or `to`.
+template <typename Emit>
+int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, Emit emit) {
+  return RunInLanes(
+      from, to, LaneLength(c), FiniteSpans{x, from - c + 1},
+      [&](int64_t i) {
+        double s = 0;
+        for (int64_t j = i - c + 1; j <= i; ++j) s += x[j];
+        emit(i, s);
+        return s;
+      },
+      [&](double& s, int64_t i) {
+        s += x[i] - x[i - c];
+        emit(i, s);
+      });
+}
+
+// Sums of the c bars ending at each bar i in [from, to), x being finite from from-c+1 on, each
+// the sum of a tail of one block of c bars and a head of the next: no drift along the series,
+// and each window rounded like a fresh sum of its c values. emit(i, sum) receives them.
+template <typename Emit>
+void BlockWindowSums(const double* x, int64_t from, int64_t to, int64_t c, Emit emit) {
+  if (from >= to) return;
+  const int64_t base = from - c + 1;  // blocks of c bars start here
+  std::vector<double> tails(static_cast<size_t>(c));
+  double head = 0;
+  for (int64_t j = base; j <= from; ++j) head += x[j];
+  emit(from, head);
+  for (int64_t start = from + 1; start < to; start += c) {
+    // tails[q] is the sum of bars start-c+q .. start-1.
+    double tail = 0;
+    for (int64_t q = c - 1; q >= 0; --q) tails[q] = tail += x[start - c + q];
+    head = 0;
+    const int64_t end = std::min(to, start + c);
+    for (int64_t i = start; i < end; ++i) {
+      head += x[i];
+      const int64_t q = i - start + 1;
+      emit(i, q < c ? tails[q] + head : head);
+    }
+  }
+}
+
+}  // namespace qorvex

@@ -1,0 +1,195 @@
+// The fast paths of the constant-period averages and sums against the plain forms they replace:
+// fresh window sums and the bar-by-bar recurrence. Series are long enough to cross the spans in
+// which the fast paths work, finite or broken by NaN and infinity runs at random places (where
+// the careful path must take over), around 10^4 with steps of 0.01 and around 0.
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "tests/support/harness.h"
+
+namespace qorvex::test {
+namespace {
+
+using Series = std::vector<double>;
+constexpr Mode W = Mode::Whole;
+constexpr Mode B = Mode::Single;
+
+int FirstFinite(const Series& x) {
+  int f = 0;
+  while (f < int(x.size()) && !std::isfinite(x[f])) ++f;
+  return f;
+}
+
+// An oracle's output and the scale its rounding is measured against: running sums and
+// recurrences carry rounding from every value they have seen, so the bound is relative to the
+// largest finite magnitude of the series, not to the window's own.
+struct Expected {
+  Series out;
+  double scale = 0;
+};
+
+double Scale(const Series& x) {
+  double m = 0;
+  for (double v : x) {
+    if (std::isfinite(v)) m = std::max(m, std::fabs(v));
+  }
+  return m;
+}
+
+// MA: the mean of the c valid bars ending at i, summed afresh.
+Expected MaPlain(const Series& x, int c) {
+  const int n = int(x.size());
+  Expected e{Series(n, U), Scale(x)};
+  for (int i = FirstFinite(x) + c - 1; i < n; ++i) {
+    double s = 0;
+    bool ok = true;
+    for (int j = i - c + 1; j <= i; ++j) ok = ok && std::isfinite(x[j]), s += x[j];
+    if (ok) e.out[i] = s / c;
+  }
+  return e;
+}
+
+// WMA: weights 1 .. c from the oldest bar; a NaN leaves the bar alone, an infinity is written.
+Expected WmaPlain(const Series& x, int c) {
+  const int n = int(x.size());
+  Expected e{Series(n, U), Scale(x)};
+  for (int i = FirstFinite(x) + c - 1; i < n; ++i) {
+    double s = 0;
+    bool nan = false;
+    for (int j = 1; j <= c; ++j) nan = nan || std::isnan(x[i - c + j]), s += j * x[i - c + j];
+    if (!nan) e.out[i] = s * 2 / c / (c + 1);
+  }
+  return e;
+}
+
+// SUM: every bar gets the sum of the valid values among the c bars ending at it.
+Expected SumPlain(const Series& x, int c) {
+  const int n = int(x.size());
+  Expected e{Series(n, U), Scale(x)};
+  for (int i = 0; i < n; ++i) {
+    double s = 0;
+    for (int j = std::max(0, i - c + 1); j <= i; ++j) {
+      if (std::isfinite(x[j])) s += x[j];
+    }
+    e.out[i] = s;
+    e.scale = std::max(e.scale, std::fabs(s));
+  }
+  return e;
+}
+
+// EMA: the recurrence bar by bar, as the careful path computes it.
+Expected EmaPlain(const Series& x, double a) {
+  const int n = int(x.size());
+  Expected e{Series(n, U), Scale(x)};
+  const int f = FirstFinite(x);
+  if (f == n) return e;
+  double previous = e.out[f] = x[f];
+  for (int i = f + 1; i < n; ++i) {
+    if (!std::isnan(x[i]) && !std::isnan(previous)) previous = (2 * x[i] + (a - 1) * previous) / (a + 1);
+    else if (std::isnan(previous)) previous = InvalidValue;
+    e.out[i] = previous;
+  }
+  return e;
+}
+
+// The same bars written (untouched ones bit for bit), the same kind of value, and finite values
+// within `bound` of the oracle's scale.
+::testing::AssertionResult Matches(const Series& actual, const Expected& expected, double bound) {
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const double a = actual[i], e = expected.out[i];
+    const auto fail = [&](const char* what) {
+      return ::testing::AssertionFailure() << what << " at bar " << i << ": " << a << " vs " << e;
+    };
+    if ((bits(a) == bits(U)) != (bits(e) == bits(U))) return fail("written bars differ");
+    if (bits(e) == bits(U)) continue;
+    if (std::isnan(a) != std::isnan(e) || std::isinf(a) != std::isinf(e)) return fail("kind");
+    if (std::isinf(e) && a != e) return fail("infinity");
+    if (std::isfinite(e) && !(std::fabs(a - e) <= bound * expected.scale)) return fail("value");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Prices around 10^4 moving by whole cents, or a walk around 0; then nothing, a leading NaN
+// run, one NaN run, or scattered NaNs and infinities.
+Series RandomSeries(std::mt19937& rng, int n) {
+  Series x(n);
+  const bool prices = rng() % 2 == 0;
+  double level = prices ? 10000 : 0;
+  std::normal_distribution<double> step(0, 1);
+  for (int i = 0; i < n; ++i) {
+    level += prices ? 0.01 * std::round(3 * step(rng)) : step(rng);
+    x[i] = prices ? std::round(level * 100) / 100 : level;
+  }
+  switch (rng() % 4) {
+    case 1:
+      for (int i = 0, lead = 1 + int(rng() % 30); i < lead && i < n; ++i) x[i] = N;
+      break;
+    case 2:
+      for (int i = int(rng() % n), end = i + 1 + int(rng() % 5); i < end && i < n; ++i) x[i] = N;
+      break;
+    case 3:
+      for (int k = 0; k < 3; ++k) x[rng() % n] = k == 0 ? N : k == 1 ? Inf : -Inf;
+      break;
+  }
+  return x;
+}
+
+TEST(AveragesFastPaths, MatchPlainForms) {
+  std::mt19937 rng(31);
+  const double periods[] = {1, 2, 3, 5, 20, 2.5, 250, 4000};
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = trial % 6 == 0 ? 20000 + int(rng() % 9000) : 1 + int(rng() % 600);
+    const Series x = RandomSeries(rng, n);
+    const double p = periods[trial % 8];
+    const int c = RoundToInt(p);
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", period " + std::to_string(p));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("MA"), k, {S(x), Num(p)}).out, MaPlain(x, c), 1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), Num(p)}).out, WmaPlain(x, c), 1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("SUM", "220"), k, {S(x), Num(p)}).out, SumPlain(x, c),
+                        1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("EMA"), k, {S(x), Num(p)}).out, EmaPlain(x, p), 1e-12));
+  }
+}
+
+// A period that changes after a long constant stretch hands the rest of the series to the
+// careful recurrence, which goes on from the value the fast path left.
+TEST(AveragesFastPaths, EmaPeriodChangingMidSeries) {
+  std::mt19937 rng(5);
+  const int n = 20000;
+  const Series x = RandomSeries(rng, n);
+  Series period(n, 12);
+  for (int i = 15000; i < n; ++i) period[i] = 30;
+  host::Kernel k;
+  MakeKernel(k, n, W);
+  Expected e = EmaPlain(x, 12);
+  const int f = FirstFinite(x);
+  double previous = e.out[14999];
+  for (int i = 15000; i < n && f < 15000; ++i) {
+    if (!std::isnan(x[i]) && !std::isnan(previous)) previous = (2 * x[i] + 29 * previous) / 31;
+    e.out[i] = previous;
+  }
+  EXPECT_TRUE(Matches(CallChecked(Lib().Find("EMA"), k, {S(x), S(period)}).out, e, 1e-12));
+}
+
+// Single-bar MA sums its own window; it agrees with the whole series wherever both write.
+TEST(AveragesFastPaths, SingleBarAgreesWithWholeSeries) {
+  std::mt19937 rng(8);
+  const int n = 9000;
+  const Series x = RandomSeries(rng, n);
+  host::Kernel k;
+  MakeKernel(k, n, W);
+  const Series whole = CallChecked(Lib().Find("MA"), k, {S(x), Num(20)}).out;
+  for (int t : {19, 20, 4095, 4096, 8191, 8192, 8999}) {
+    MakeKernel(k, n, B, t);
+    const Series one = CallChecked(Lib().Find("MA"), k, {S(x), Num(20)}).out;
+    if (std::bit_cast<uint64_t>(whole[t]) == std::bit_cast<uint64_t>(U)) continue;
+    EXPECT_NEAR(one[t], whole[t], 1e-11 * std::fabs(whole[t])) << "bar " << t;
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::test

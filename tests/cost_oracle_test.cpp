@@ -1,0 +1,292 @@
+// The fast cost queries against their plain forms (tests/cost_oracle.h) on random markets: random
+// walks with flat stretches, NaN and infinity runs, closes beyond the bar's range, share counts
+// that change, vanish, are not numbers or make the turnover exactly 1 or above it, and window
+// lengths from 1 to past the bar count, in both evaluation modes.
+#include <random>
+#include <string>
+
+#include "tests/cost_fixtures.h"
+#include "tests/cost_oracle.h"
+
+namespace qorvex::test {
+namespace {
+
+struct Market {
+  std::vector<BarRecord> bars;
+  std::vector<double> floats;
+  std::vector<double> price, other;  // query prices
+  std::string what;
+};
+
+Market RandomMarket(std::mt19937& rng, int round) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto chance = [&](double p) { return u(rng) < p; };
+  static const int sizes[] = {1, 2, 3, 8, 40, 120, 300};
+  const int n = sizes[round % 7];
+  Market m;
+  // High prices only on short series, which keeps the plain forms' grids small enough to run.
+  const double base = chance(0.5) || n >= 120 ? 5 + 40 * u(rng) : 100 + 800 * u(rng);
+  const double step = 0.002 + 0.03 * u(rng);
+  static const double turnovers[] = {0.001, 0.02, 0.2, 0.6, 0.95};
+  const double turnover = turnovers[rng() % 5];
+  std::normal_distribution<double> z(0, 1);
+  double price = base, shares = 1e6 / turnover;
+  for (int i = 0; i < n; ++i) {
+    price *= 1 + step * z(rng);
+    price = std::min(std::max(price, 0.5), 950.0);
+    const double open = price * (1 + step * z(rng) / 3);
+    double high = std::max(open, price) * (1 + step * u(rng));
+    double low = std::min(open, price) * (1 - step * u(rng));
+    double close = price, volume = 1e6 * (0.2 + u(rng));
+    if (chance(0.05)) close = chance(0.5) ? low : high;
+    if (chance(0.02)) close = chance(0.5) ? low * 0.98 : high * 1.02;  // beyond the range
+    m.bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, open, high, low, close, volume));
+    if (chance(0.03)) shares *= 0.5 + u(rng);  // share capital changes
+    m.floats.push_back(shares);
+  }
+  // Runs of one kind each: flat bars, NaN fields, share counts that fail or break the decay.
+  const int runs = n < 8 ? 1 : 1 + static_cast<int>(rng() % 4);
+  for (int r = 0; r < runs; ++r) {
+    const int from = static_cast<int>(rng() % n);
+    const int to = std::min(n, from + 1 + static_cast<int>(rng() % 6));
+    const int kind = static_cast<int>(rng() % 11);
+    for (int i = from; i < to; ++i) {
+      BarRecord& b = m.bars[i];
+      switch (kind) {
+        case 0: b.low = b.high = b.close = m.bars[from].close; break;
+        case 1: b.close = N; break;
+        case 2: b.low = N; break;
+        case 3: b.volume = N; break;
+        case 4: m.floats[i] = 0; break;
+        case 5: m.floats[i] = N; break;
+        case 6: m.floats[i] = b.volume; break;       // turnover exactly 1
+        case 7: m.floats[i] = b.volume / 1.7; break;  // above 1: holdings change sign
+        case 8: b.volume = -b.volume; break;
+        case 9: if (chance(0.3)) b.volume = Inf; break;
+        case 10: b.high = N; break;
+      }
+    }
+    m.what += " run" + std::to_string(kind) + "@" + std::to_string(from);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double c = IsValid(m.bars[i].close) ? m.bars[i].close : base;
+    m.price.push_back(chance(0.03) ? N : c * (1 + 0.03 * z(rng)));
+    m.other.push_back(chance(0.1) ? m.price.back() : c * (1 + 0.05 * z(rng)));
+  }
+  m.what = "market " + std::to_string(round) + ": " + std::to_string(n) + " bars, turnover " + std::to_string(turnover) + m.what;
+  return m;
+}
+
+// A plain random walk around 50 with ranges of about 2 %.
+std::vector<BarRecord> RandomWalk(int n, std::mt19937& rng) {
+  std::normal_distribution<double> z(0, 0.01);
+  std::vector<BarRecord> bars;
+  double price = 50;
+  for (int i = 0; i < n; ++i) {
+    price *= 1 + z(rng);
+    const double open = price * (1 + z(rng) / 4);
+    bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, open,
+                                 std::max(open, price) * 1.01, std::min(open, price) * 0.99, price,
+                                 1e6 * (1 + std::fabs(z(rng)) * 50)));
+  }
+  return bars;
+}
+
+// Compares the library's series with the oracle's bar by bar. Where the oracle's decision lay
+// within rounding of its boundary and the two differ, either branch is right and what follows may
+// repeat it, so the comparison ends there. Returns the number of bars compared.
+size_t Compared(const std::vector<double>& ours, const oracle::Result& o, const std::string& what) {
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const double a = ours[i], e = o.out[i];
+    bool same;
+    if (host::SameBits(e, U) || host::SameBits(a, U)) {
+      same = host::SameBits(a, e);
+    } else if (IsNaN(e) || IsNaN(a)) {
+      same = IsNaN(a) && IsNaN(e);
+    } else if (!IsValid(e) || !IsValid(a)) {
+      same = a == e;
+    } else {
+      same = std::fabs(a - e) <= o.tolerance[i] * std::fabs(e) + 1e-300;
+    }
+    if (same) continue;
+    if (o.ambiguous[i]) return i;
+    ADD_FAILURE() << what << ": bar " << i << " gives " << a << ", the plain form " << e
+                  << " (tolerance " << o.tolerance[i] << ")";
+    return ours.size();
+  }
+  return ours.size();
+}
+
+// Runs `call` on every market in both modes and compares it with `expect`; few comparisons may
+// end at an ambiguous bar, or the flag would be hiding faults.
+template <typename Call, typename Expect>
+void CompareOnRandomMarkets(unsigned seed, int rounds, Call call, Expect expect) {
+  std::mt19937 rng(seed);
+  int compared = 0, endedEarly = 0, written = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Market m = RandomMarket(rng, round);
+    host::Kernel k(m.bars);
+    Identify(k, 40);
+    const bool whole = round % 2 == 0;
+    k.SetWholeSeries(whole).SetCurrentIndex(static_cast<int>(rng() % m.bars.size()));
+    ShareHost host(m.floats);
+    const oracle::Result o = expect(m, rng);
+    const std::vector<double> ours = call(k, m);
+    ++compared;
+    const std::string what = m.what + (whole ? "" : ", single-bar mode") + o.what;
+    if (Compared(ours, o, what) < ours.size()) ++endedEarly;
+    for (double x : o.out) written += !host::SameBits(x, U);
+  }
+  EXPECT_LE(endedEarly * 20, compared) << endedEarly << " of " << compared << " ended early";
+  EXPECT_GT(written, rounds * 10);
+}
+
+TEST(CostOracle, CostMatchesThePlainForm) {
+  // At 100 % the level chosen is where the running sum stops growing in the last digit, which
+  // only the summation order decides; the table tests hold it where the sums are exact.
+  for (double percent : {0.0001, 10.0, 50.0, 90.0, 99.5}) {
+    SCOPED_TRACE(percent);
+    CompareOnRandomMarkets(
+        11, 140,
+        [percent](host::Kernel& k, const Market&) {
+          return CallChecked(Lib().Find("COST"), k, {Num(percent)}).out;
+        },
+        [percent](const Market& m, std::mt19937&) {
+          return oracle::Cost(m.bars, m.floats, percent);
+        });
+  }
+}
+
+TEST(CostOracle, CostexMatchesThePlainForm) {
+  CompareOnRandomMarkets(
+      12, 300,
+      [](host::Kernel& k, const Market& m) {
+        return CallChecked(Lib().Find("COSTEX"), k, {S(m.price), S(m.other)}).out;
+      },
+      [](const Market& m, std::mt19937&) {
+        return oracle::Costex(m.bars, m.floats, m.price, m.other);
+      });
+}
+
+TEST(CostOracle, WindowWinnersMatchThePlainForms) {
+  for (const bool recent : {true, false}) {
+    int64_t length = 1;
+    CompareOnRandomMarkets(
+        recent ? 13 : 14, recent ? 300 : 140,
+        [&](host::Kernel& k, const Market& m) {
+          return CallChecked(Lib().Find(recent ? "LWINNER" : "PWINNER"), k,
+                             {Num(static_cast<double>(length)), S(m.price)})
+              .out;
+        },
+        [&](const Market& m, std::mt19937& rng) {
+          const int64_t n = static_cast<int64_t>(m.bars.size());
+          // Short windows mostly, now and then the whole series or one bar past it.
+          const int64_t pick = static_cast<int64_t>(rng() % 8);
+          length = pick == 0 ? n : pick == 1 ? n + 1 : 1 + static_cast<int64_t>(rng() % std::min<int64_t>(n, 25));
+          oracle::Result o = oracle::WindowWinner(m.bars, m.floats, length, m.price, recent);
+          o.what = std::string(recent ? ", LWINNER" : ", PWINNER") + " N = " + std::to_string(length);
+          return o;
+        });
+  }
+}
+
+// Five hundred bars at one turnover: the decay factor leaves its range many times over (shrinking
+// by 0.99 a bar, growing by 3 and alternating in sign, growing by 1.5), so the factor is folded
+// into the holdings again and again and LWINNER rebuilds its window when its oldest bars outweigh
+// the newest.
+TEST(CostOracle, LongDecaysFoldTheFactor) {
+  for (const double turnover : {0.99, 4.0, -0.5}) {
+    std::mt19937 rng(16);
+    Market m;
+    m.bars = RandomWalk(500, rng);
+    for (const BarRecord& b : m.bars) {
+      m.floats.push_back(b.volume / turnover);
+      m.price.push_back(b.close);
+      m.other.push_back(b.close * 1.04);
+    }
+    host::Kernel k(m.bars);
+    ShareHost host(m.floats);
+    const std::string what = "turnover " + std::to_string(turnover);
+    // Nearly all bars are compared: an early end is a rare tie, not a way out.
+    const auto expectMatch = [&](const char* row, const std::vector<double>& ours,
+                                 const oracle::Result& o) {
+      EXPECT_GE(Compared(ours, o, row + (", " + what)), 450u) << row << ", " << what;
+    };
+    expectMatch("COST", CallChecked(Lib().Find("COST"), k, {Num(50)}).out,
+                oracle::Cost(m.bars, m.floats, 50));
+    // Holdings tripling in alternating sign make the plain COSTEX a difference of two sums far
+    // larger than it, which leaves it no digits to compare with.
+    if (turnover != 4.0) {
+      expectMatch("COSTEX", CallChecked(Lib().Find("COSTEX"), k, {S(m.price), S(m.other)}).out,
+                  oracle::Costex(m.bars, m.floats, m.price, m.other));
+    }
+    for (const bool recent : {true, false}) {
+      const char* row = recent ? "LWINNER" : "PWINNER";
+      expectMatch(row, CallChecked(Lib().Find(row), k, {Num(200), S(m.price)}).out,
+                  oracle::WindowWinner(m.bars, m.floats, 200, m.price, recent));
+    }
+  }
+}
+
+// The benchmark's market (daily random walk between 10 and 100, turnover about 1 %): the fast
+// forms choose the same level as the plain ones at every bar, with no tie to excuse a difference.
+TEST(CostOracle, BenchmarkMarketChoosesTheSameLevels) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> step(0.0, 0.01);
+  std::vector<BarRecord> bars;
+  double price = 50.0;
+  for (int i = 0; i < 5000; ++i) {
+    price = std::min(std::max(price * (1.0 + step(rng)), 10.0), 100.0);
+    const double open = price * (1.0 + step(rng) / 4);
+    bars.push_back(host::MakeBar((20000101LL + i) * 1000000000LL + 150000000, open,
+                                 std::max(open, price) * 1.01, std::min(open, price) * 0.99,
+                                 price, 1e6 * (1.0 + std::abs(step(rng)) * 50), price * 1e6));
+  }
+  const auto exact = [](const std::vector<double>& ours, const oracle::Result& o, const char* row) {
+    oracle::Result strict = o;
+    strict.ambiguous.assign(o.ambiguous.size(), false);
+    strict.tolerance.assign(o.tolerance.size(), 1e-9);
+    Compared(ours, strict, row);
+  };
+  std::vector<double> close, upper;
+  for (const BarRecord& b : bars) {
+    close.push_back(b.close);
+    upper.push_back(b.close * 1.05);
+  }
+  const std::vector<double> floats(bars.size(), 1e8);
+  {
+    host::Kernel k(bars);
+    ShareHost host(floats);
+    const oracle::Result cost = oracle::Cost(bars, floats, 50);
+    const std::vector<double> ours = CallChecked(Lib().Find("COST"), k, {Num(50)}).out;
+    EXPECT_EQ(ours, cost.out);  // the same level is the same price, bit for bit
+    exact(CallChecked(Lib().Find("COSTEX"), k, {S(close), S(upper)}).out,
+          oracle::Costex(bars, floats, close, upper), "COSTEX");
+    exact(CallChecked(Lib().Find("LWINNER"), k, {Num(60), S(close)}).out,
+          oracle::WindowWinner(bars, floats, 60, close, true), "LWINNER");
+    Identify(k, 41);
+    Environment env(k);
+    exact(CallChecked(Lib().Find("WINNER"), k, {S(close)}).outs[0],
+          oracle::Winner(bars, floats, close), "WINNER");
+  }
+  // The plain PWINNER is quadratic: its first 1,000 bars.
+  bars.resize(1000);
+  close.resize(1000);
+  host::Kernel k(bars);
+  ShareHost host(std::vector<double>(1000, 1e8));
+  exact(CallChecked(Lib().Find("PWINNER"), k, {Num(60), S(close)}).out,
+        oracle::WindowWinner(bars, std::vector<double>(1000, 1e8), 60, close, false), "PWINNER");
+}
+
+TEST(CostOracle, WinnerMatchesThePlainForm) {
+  CompareOnRandomMarkets(
+      15, 300,
+      [](host::Kernel& k, const Market& m) {
+        Environment env(k);
+        return CallChecked(Lib().Find("WINNER"), k, {S(m.price)}).outs[0];
+      },
+      [](const Market& m, std::mt19937&) { return oracle::Winner(m.bars, m.floats, m.price); });
+}
+
+}  // namespace
+}  // namespace qorvex::test

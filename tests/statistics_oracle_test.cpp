@@ -1,0 +1,169 @@
+// The block forms of the constant-length statistics against the two-pass per-window forms
+// (and the mean deviation against its plain form):
+// prices around 10^4 moving by whole cents, a random walk, and stretches of equal values, on
+// series long enough to cross many blocks. Every written value within 1e-10 of the two-pass
+// value (relative, with a floor where the statistic itself cancels to near 0), exactly 0 on
+// windows of equal values.
+#include <cmath>
+#include <random>
+
+#include "tests/support/harness.h"
+
+namespace qorvex::test {
+namespace {
+
+using Series = std::vector<double>;
+
+double Mean(const Series& x, int64_t lo, int64_t hi) {
+  double s = 0;
+  for (int64_t j = lo; j <= hi; ++j) s += x[j];
+  return s / static_cast<double>(hi - lo + 1);
+}
+
+double DevSq(const Series& x, int64_t lo, int64_t hi) {
+  const double mean = Mean(x, lo, hi);
+  double s = 0;
+  for (int64_t j = lo; j <= hi; ++j) s += (x[j] - mean) * (x[j] - mean);
+  return s;
+}
+
+double Cov(const Series& x, const Series& y, int64_t lo, int64_t hi) {
+  const double mx = Mean(x, lo, hi), my = Mean(y, lo, hi);
+  double s = 0;
+  for (int64_t j = lo; j <= hi; ++j) s += (x[j] - mx) * (y[j] - my);
+  return s / static_cast<double>(hi - lo + 1);
+}
+
+// Slope against positions 1..m and its spread, centred.
+double Slope(const Series& x, int64_t lo, int64_t hi) {
+  const double my = Mean(x, lo, hi), c = static_cast<double>(hi - lo + 2) / 2;
+  double sxy = 0, sxx = 0;
+  for (int64_t j = lo; j <= hi; ++j) {
+    const double p = static_cast<double>(j - lo + 1) - c;
+    sxy += p * (x[j] - my), sxx += p * p;
+  }
+  return sxy / sxx;
+}
+
+bool Flat(const Series& x, int64_t lo, int64_t hi) {
+  for (int64_t j = lo; j < hi; ++j) {
+    if (!(x[j] == x[hi])) return false;
+  }
+  return true;
+}
+
+Series Prices(std::mt19937& rng, int n, int shape) {
+  std::normal_distribution<double> step(0, 1);
+  Series x(n);
+  double level = shape == 0 ? 10000 : 50;
+  for (int i = 0; i < n; ++i) {
+    if (shape == 0) level = std::round((level + 0.01 * std::round(2 * step(rng))) * 100) / 100;
+    if (shape == 1) level *= 1 + 0.01 * step(rng);
+    if (shape == 2 && rng() % 30 == 0) level = std::round(100 + 5 * step(rng));
+    x[i] = level;
+  }
+  return x;
+}
+
+Series Output(const char* name, const std::vector<Arg>& args, size_t n) {
+  host::Kernel k;
+  MakeKernel(k, n, Mode::Whole);
+  return CallChecked(Lib().Find(name), k, args).out;
+}
+
+TEST(StatisticsBlockForms, MatchTwoPassWindows) {
+  std::mt19937 rng(41);
+  const int n = 60000;
+  for (int shape = 0; shape < 3; ++shape) {
+    const Series x = Prices(rng, n, shape), y = Prices(rng, n, shape);
+    for (int m : {2, 5, 20, 250}) {
+      SCOPED_TRACE("shape " + std::to_string(shape) + " length " + std::to_string(m));
+      const Series devsq = Output("DEVSQ", {S(x), Num(m)}, n), varp = Output("VARP", {S(x), Num(m)}, n);
+      const Series std_ = Output("STD", {S(x), Num(m)}, n), covar = Output("COVAR", {S(x), S(y), Num(m)}, n);
+      const Series slope = Output("SLOPE", {S(x), Num(m)}, n), line = Output("FORCAST", {S(x), Num(m)}, n);
+      const Series relate = Output("RELATE", {S(x), S(y), Num(m)}, n);
+      const Series avedev = Output("AVEDEV", {S(x), Num(m)}, n);
+      for (int i = 0; i < m - 1; ++i) {
+        ASSERT_TRUE(host::SameBits(devsq[i], U) && host::SameBits(slope[i], U)) << "bar " << i;
+      }
+      for (int64_t i = m - 1; i < n; ++i) {
+        const int64_t lo = i - m + 1;
+        const double dx = DevSq(x, lo, i), dy = DevSq(y, lo, i);
+        // The mean deviation rounds its mean and its sum of deviations by about m ulp of the
+        // window's magnitude each.
+        const double mean = Mean(x, lo, i);
+        double deviations = 0, magnitude = 0;
+        for (int64_t j = lo; j <= i; ++j) {
+          deviations += std::fabs(x[j] - mean), magnitude = std::max(magnitude, std::fabs(x[j]));
+        }
+        if (Flat(x, lo, i)) {
+          ASSERT_EQ(avedev[i], 0) << "bar " << i;
+        } else {
+          ASSERT_NEAR(avedev[i], deviations / m, 4 * m * std::ldexp(magnitude, -52)) << "bar " << i;
+        }
+        if (Flat(x, lo, i)) {
+          ASSERT_EQ(devsq[i], 0) << "bar " << i;
+          ASSERT_EQ(slope[i], 0) << "bar " << i;
+          ASSERT_EQ(covar[i], 0) << "bar " << i;
+          ASSERT_EQ(line[i], x[i]) << "bar " << i;
+          continue;
+        }
+        ASSERT_NEAR(devsq[i], dx, 1e-10 * dx) << "bar " << i;
+        ASSERT_NEAR(varp[i], dx / m, 1e-10 * dx / m) << "bar " << i;
+        ASSERT_NEAR(std_[i], std::sqrt(dx / (m - 1)), 1e-10 * std::sqrt(dx / (m - 1))) << "bar " << i;
+        const double c = Cov(x, y, lo, i), spread = std::sqrt(dx * dy) / m;
+        if (!Flat(y, lo, i)) {
+          ASSERT_NEAR(covar[i], c, 1e-10 * std::fabs(c) + 1e-12 * spread) << "bar " << i;
+          const double r = c / std::sqrt(dx / m * dy / m);
+          ASSERT_NEAR(relate[i], r, 1e-10 * std::fabs(r) + 1e-12) << "bar " << i;
+        }
+        const double b = Slope(x, lo, i), noise = std::sqrt(dx / (double(m) * m * m));
+        ASSERT_NEAR(slope[i], b, 1e-10 * std::fabs(b) + 1e-12 * noise) << "bar " << i;
+        const double f = Mean(x, lo, i) + b * (m - 1) / 2.0;
+        ASSERT_NEAR(line[i], f, 1e-10 * std::fabs(f)) << "bar " << i;
+      }
+    }
+  }
+}
+
+// A NaN or an infinity anywhere hands the whole series to the careful forms, which write the
+// same bars around it as the windows that avoid it.
+TEST(StatisticsBlockForms, InvalidValuesFallBackToTheCarefulForms) {
+  std::mt19937 rng(43);
+  const int n = 3000;
+  Series x = Prices(rng, n, 1);
+  x[1000] = N;
+  x[2000] = Inf;
+  const Series devsq = Output("DEVSQ", {S(x), Num(20)}, n), slope = Output("SLOPE", {S(x), Num(20)}, n);
+  for (int64_t i = 19; i < n; ++i) {
+    const bool holdsNaN = i >= 1000 && i < 1020, holdsInf = i >= 2000 && i < 2020;
+    ASSERT_EQ(host::SameBits(devsq[i], U), holdsNaN) << "bar " << i;
+    ASSERT_EQ(host::SameBits(slope[i], U), holdsNaN || holdsInf) << "bar " << i;
+    if (holdsNaN || holdsInf) continue;
+    ASSERT_NEAR(devsq[i], DevSq(x, i - 19, i), 1e-9 * DevSq(x, i - 19, i)) << "bar " << i;
+  }
+}
+
+// Single-bar RELATE takes the same three values at its bar as the whole series, without series
+// of scratch: written NaN where a window reaches before the first valid bar or holds a NaN.
+TEST(StatisticsBlockForms, SingleBarRelateAgreesWithWholeSeries) {
+  std::mt19937 rng(47);
+  const int n = 400;
+  Series x = Prices(rng, n, 1), y = Prices(rng, n, 1);
+  x[0] = N;
+  y[200] = N;
+  const Series whole = Output("RELATE", {S(x), S(y), Num(10)}, n);
+  for (int t : {0, 5, 10, 11, 150, 205, 209, 210, 399}) {
+    host::Kernel k;
+    MakeKernel(k, n, Mode::Single, t);
+    const Series one = CallChecked(Lib().Find("RELATE"), k, {S(x), S(y), Num(10)}).out;
+    if (std::isnan(whole[t])) {
+      EXPECT_TRUE(std::isnan(one[t])) << "bar " << t;
+    } else {
+      EXPECT_NEAR(one[t], whole[t], 1e-10) << "bar " << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::test
