@@ -6,10 +6,9 @@
 // write outside the output, a changed argument, bar or kernel byte, an unterminated text
 // result, or a call whose own time (the host's answering left out) exceeds the bound
 // (QORVEX_FUZZ_CALL_MS, 100000 by default). The bound is wide because the instrumented build
-// runs the cost grids some fifty times slower than the optimised one, and PWINNER over a wide
-// price range is O(barCount² × levels) by design: a second per call optimised, near a minute
-// here, on 300 bars. A loop over a period of 2^31 - 1 bars, or one that never ends, is far
-// beyond it.
+// runs some routines fifty times slower than the optimised one, and the cost grids over a wide
+// price range and the per-date tables over a corrupt bar date are heavy by design. A loop over
+// a period of 2^31 - 1 bars, or one that never ends, is far beyond it.
 //
 // QORVEX_FUZZ_DESCRIBE=1 prints each input as it is decoded, to turn a finding into a test.
 // At exit the calls made per row are printed, with the rows never reached.
