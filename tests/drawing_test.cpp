@@ -229,7 +229,7 @@ TEST(Drawing, TextsAreBoundedTo256Bytes) {
   }
 }
 
-TEST(Drawing, DrawIconCopiesOnlyWithThreeOrFourDestinations) {
+TEST(Drawing, DrawIconCopiesWithThreeOrFourDestinations) {
   const host::Row& row = Lib().Find("DRAWICON");
   for (size_t given : {size_t{2}, size_t{3}, size_t{4}, size_t{5}}) {
     SCOPED_TRACE(std::to_string(given) + " destinations");
@@ -238,7 +238,7 @@ TEST(Drawing, DrawIconCopiesOnlyWithThreeOrFourDestinations) {
     DrawCall call(5, 4);
     for (size_t i = 0; i < given; ++i) call.GiveSeries(i);
     call.Run(row, k);
-    const bool copies = given == 3 || given == 4;
+    const bool copies = given >= 3;  // a fifth destination lies beyond the row's items, unread
     for (size_t i = 0; i < given; ++i) {
       EXPECT_TRUE(call.Holds(i, copies && i < 4 ? 4 * sizeof(double) : 0)) << "item " << i;
     }

@@ -89,13 +89,12 @@ COPY_ROUTINE(EXPLAINICON, "22")
 
 #undef COPY_ROUTINE
 
-// Three or four leading destinations select the short or the long form; any other count copies
-// nothing. The host ends its destination list with a null entry, and a fifth entry already
-// decides, so no more than five are read.
+// Three or four leading destinations select the short or the long form; fewer copy nothing.
+// The destination array holds the row's four items and no terminator, so no fifth entry is read.
 int DRAWICON(CalcKernel* k, void* const* outs, void* const* ins) {
   if (outs == nullptr) return 0;
   size_t given = 0;
-  while (given < 5 && outs[given] != nullptr) ++given;
+  while (given < 4 && outs[given] != nullptr) ++given;
   if (given == 3) return CopyArguments(ins, outs, "222", k->barCount);
   if (given == 4) return CopyArguments(ins, outs, "2222", k->barCount);
   return 0;

@@ -23,16 +23,18 @@ int64_t DayNumberOfDate(int64_t yyyymmdd) {
   return DayNumber(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
 }
 
+// A table holds at most one record per date of years 1 to 9999.
+constexpr int64_t kCalendarDays = DayNumber(9999, 12, 31) - DayNumber(1, 1, 1) + 1;
+
 // Records offered for a per-date table: the number of calendar days between the first bar's
 // date and the last bar's, and never fewer than there are bars. Exact day numbers, so any year
-// works.
+// works; a corrupt bar date spans no more than the calendar, so it cannot ask for gigabytes.
 int32_t TableSize(const CalcKernel* kernel) {
   const int n = BarCount(kernel);
   if (n == 0) return 0;
   const int64_t span = std::llabs(DayNumberOfDate(DateOf(kernel->bars[n - 1].dateTime)) -
                                   DayNumberOfDate(DateOf(kernel->bars[0].dateTime)));
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(span, n, std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::max<int64_t>(n, std::min(span, kCalendarDays)));
 }
 
 int32_t FetchOwn(const CalcKernel* kernel, int16_t request, int32_t count, auto& records,

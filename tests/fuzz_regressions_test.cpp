@@ -1,0 +1,82 @@
+// Findings of the fuzzer, each kept as a test of its own: the smallest call that showed the
+// fault, and the behaviour that replaced it.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace qorvex::test {
+namespace {
+
+constexpr int64_t kDay = 1000000000LL;
+
+// An array of `n` pointers that ends where an inaccessible page begins, as the fuzzer lays out
+// every area: reading one entry past it faults in any build.
+class PointersAtPageEnd {
+ public:
+  explicit PointersAtPageEnd(size_t n) : page(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    base = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (base == MAP_FAILED) base = nullptr;
+    if (base != nullptr) mprotect(base + page, page, PROT_NONE);
+    entries = base != nullptr ? reinterpret_cast<void**>(base + page) - n : nullptr;
+  }
+  ~PointersAtPageEnd() {
+    if (base != nullptr) munmap(base, 2 * page);
+  }
+  void** data() { return entries; }
+
+ private:
+  size_t page;
+  char* base = nullptr;
+  void** entries = nullptr;
+};
+
+// SKNUM offered the host one record per calendar day between the first and last bar's dates;
+// one corrupt bar date (year 900000) made that 2.8 GB of zeroed records on every call. A table
+// holds at most one record per date of years 1 to 9999, and that is the most it now offers.
+TEST(FuzzRegressions, ACorruptBarDateOffersNoMoreThanACalendarOfRecords) {
+  constexpr int32_t kCalendarDays = 3652059;  // 1 January 1 to 31 December 9999
+  std::vector<BarRecord> bars;
+  for (int64_t date : {20240102, 20240103, 20240104}) bars.push_back(host::MakeBar(date * kDay, 5, 5, 5, 5));
+  bars.front().dateTime = 9000000102150000000LL;  // year 900000
+  host::Kernel k(bars);
+  Lib().Data().Clear();
+  const size_t before = Lib().Log().size();
+  const auto result = CallChecked(Lib().Find("SKNUM"), k, {Num(0), Num(1)});
+  EXPECT_TRUE(SeriesMatch(result.out, {U, U, U}));  // the host has no table
+  ASSERT_EQ(Lib().Log().size(), before + 1);
+  EXPECT_EQ(Lib().Log().back().request, 312);
+  EXPECT_EQ(Lib().Log().back().count, kCalendarDays);
+}
+
+// DRAWICON counted its leading destinations up to a fifth entry, one past the four its row has:
+// a host that hands over exactly four destinations had the entry after them read.
+TEST(FuzzRegressions, DrawIconReadsNoDestinationBeyondItsFour) {
+  const host::Row& row = Lib().Find("DRAWICON");
+  host::Kernel k;
+  MakeKernel(k, 2, Mode::Whole);
+  for (size_t given : {size_t{3}, size_t{4}}) {
+    SCOPED_TRACE(std::to_string(given) + " destinations");
+    std::vector<std::vector<double>> sources(4), destinations(4);
+    PointersAtPageEnd ins(4), outs(4);
+    ASSERT_NE(ins.data(), nullptr);
+    for (size_t i = 0; i < 4; ++i) {
+      sources[i] = {10.0 * static_cast<double>(i), 10.0 * static_cast<double>(i) + 1};
+      destinations[i] = {U, U};
+      ins.data()[i] = sources[i].data();
+      outs.data()[i] = i < given ? destinations[i].data() : nullptr;
+    }
+    host::Invoke(row, k.get(), outs.data(), {ins.data()});
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(SeriesMatch(destinations[i], i < given ? sources[i] : std::vector<double>{U, U}))
+          << "item " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qorvex::test
