@@ -518,7 +518,7 @@ void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish f
       [&](int64_t i, int64_t, const Terms<2>& s) QORVEX_INLINE {
         const int64_t lo = i - m + 1;
         const double dev = s[1] - s[0] * s[0] * perBar;
-        if (kept(dev, s[1])) out[i] = finish(dev > 0 ? dev : 0);
+        if (kept(dev, s[1])) out[i] = finish(std::max(0.0, dev));  // -0 and below give +0
         else out[i] = finish(Rarely(DevSq, x, Window{lo, i, m}));
       });
 }
@@ -602,10 +602,15 @@ int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bo
   const int n = BarCount(k);
   // With the length constant, its division is a multiplication by the reciprocal: within an
   // ulp of the quotient, and a division less per bar.
-  const int written = DevSqWhole(n, out, x, len, [transform, root](double l) {
-    const double per = transform(1.0, l);
-    return [per, root](double dev) { return root ? std::sqrt(dev * per) : dev * per; };
-  });
+  // The root is chosen outside the per-bar loop, which then holds no branch for it.
+  const int written =
+      root ? DevSqWhole(n, out, x, len,
+                        [transform](double l) {
+                          return [per = transform(1.0, l)](double dev) { return std::sqrt(dev * per); };
+                        })
+           : DevSqWhole(n, out, x, len, [transform](double l) {
+               return [per = transform(1.0, l)](double dev) { return dev * per; };
+             });
   const int f = FirstValid(x, n);
   int i = f;
   if (fromWritten) {
