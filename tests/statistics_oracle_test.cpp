@@ -79,6 +79,7 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
     for (int m : {2, 5, 20, 250}) {
       SCOPED_TRACE("shape " + std::to_string(shape) + " length " + std::to_string(m));
       const Series devsq = Output("DEVSQ", {S(x), Num(m)}, n), varp = Output("VARP", {S(x), Num(m)}, n);
+      const Series var = Output("VAR", {S(x), Num(m)}, n), stdp = Output("STDP", {S(x), Num(m)}, n);
       const Series std_ = Output("STD", {S(x), Num(m)}, n), covar = Output("COVAR", {S(x), S(y), Num(m)}, n);
       const Series slope = Output("SLOPE", {S(x), Num(m)}, n), line = Output("FORCAST", {S(x), Num(m)}, n);
       const Series relate = Output("RELATE", {S(x), S(y), Num(m)}, n);
@@ -103,6 +104,8 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
         }
         if (Flat(x, lo, i)) {
           ASSERT_EQ(devsq[i], 0) << "bar " << i;
+          ASSERT_EQ(var[i], 0) << "bar " << i;
+          ASSERT_EQ(stdp[i], 0) << "bar " << i;
           ASSERT_EQ(slope[i], 0) << "bar " << i;
           ASSERT_EQ(covar[i], 0) << "bar " << i;
           ASSERT_EQ(line[i], x[i]) << "bar " << i;
@@ -110,7 +113,9 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
         }
         ASSERT_NEAR(devsq[i], dx, 1e-10 * dx) << "bar " << i;
         ASSERT_NEAR(varp[i], dx / m, 1e-10 * dx / m) << "bar " << i;
+        ASSERT_NEAR(var[i], dx / (m - 1), 1e-10 * dx / (m - 1)) << "bar " << i;
         ASSERT_NEAR(std_[i], std::sqrt(dx / (m - 1)), 1e-10 * std::sqrt(dx / (m - 1))) << "bar " << i;
+        ASSERT_NEAR(stdp[i], std::sqrt(dx / m), 1e-10 * std::sqrt(dx / m)) << "bar " << i;
         const double c = Cov(x, y, lo, i), spread = std::sqrt(dx * dy) / m;
         if (!Flat(y, lo, i)) {
           ASSERT_NEAR(covar[i], c, 1e-10 * std::fabs(c) + 1e-12 * spread) << "bar " << i;

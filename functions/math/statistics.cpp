@@ -518,18 +518,18 @@ void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish f
       [&](int64_t i, int64_t, const Terms<2>& s) QORVEX_INLINE {
         const int64_t lo = i - m + 1;
         const double dev = s[1] - s[0] * s[0] * perBar;
-        if (kept(dev, s[1])) out[i] = finish(dev > 0 ? dev : 0);
+        if (kept(dev, s[1])) out[i] = finish(std::max(0.0, dev));  // -0 and below give +0
         else out[i] = finish(Rarely(DevSq, x, Window{lo, i, m}));
       });
 }
 
-// Returns the bar from which the block form wrote finish(DEVSQ, N) instead of DEVSQ, or n.
-template <typename Finish>
-int DevSqWhole(int n, double* out, const double* x, const double* len, Finish finish) {
+// Returns the bar from which the block form wrote finish(DEVSQ) instead of DEVSQ, or n;
+// finishing(N) gives the finish for the constant length N.
+template <typename Finishing>
+int DevSqWhole(int n, double* out, const double* x, const double* len, Finishing finishing) {
   const int f = FirstValid(x, n);
   if (const int64_t m = BlockLength(len, f, n, true); m > 0 && AllFinite(x, f, n)) {
-    const double l = len[f];
-    DevSqBlocks(n, out, x, f, m, [finish, l](double dev) { return finish(dev, l); });
+    DevSqBlocks(n, out, x, f, m, finishing(len[f]));
     return static_cast<int>(f + m - 1);
   }
   const double ref = Reference(x, f, n);
@@ -600,9 +600,17 @@ int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bo
     return 0;
   }
   const int n = BarCount(k);
-  const int written = DevSqWhole(n, out, x, len, [transform, root](double dev, double l) {
-    return root ? std::sqrt(transform(dev, l)) : transform(dev, l);
-  });
+  // With the length constant, its division is a multiplication by the reciprocal: within an
+  // ulp of the quotient, and a division less per bar.
+  // The root is chosen outside the per-bar loop, which then holds no branch for it.
+  const int written =
+      root ? DevSqWhole(n, out, x, len,
+                        [transform](double l) {
+                          return [per = transform(1.0, l)](double dev) { return std::sqrt(dev * per); };
+                        })
+           : DevSqWhole(n, out, x, len, [transform](double l) {
+               return [per = transform(1.0, l)](double dev) { return dev * per; };
+             });
   const int f = FirstValid(x, n);
   int i = f;
   if (fromWritten) {
@@ -618,9 +626,6 @@ int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bo
   return 0;
 }
 
-struct Same {
-  double operator()(double v, double) const { return v; }
-};
 struct PerN {
   double operator()(double v, double len) const { return v / len; }
 };
@@ -939,7 +944,7 @@ int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
 
 int DEVSQ(CalcKernel* k, double* out, const double* x, const double* len) {
   if (WholeSeries(k)) {
-    DevSqWhole(BarCount(k), out, x, len, Same{});
+    DevSqWhole(BarCount(k), out, x, len, [](double) { return [](double dev) { return dev; }; });
   } else {
     DevSqAtBar(k, out, x, len);
   }
