@@ -4,17 +4,8 @@
 namespace qorvex::test {
 namespace {
 
-class InstrumentFacts : public ::testing::Test {
+class InstrumentFacts : public ScriptedHostTest {
  protected:
-  void SetUp() override {
-    Lib().Data().Clear();
-    Lib().Log().clear();
-  }
-  void TearDown() override {
-    Lib().Data().Clear();
-    Lib().Log().clear();
-    Lib().Register();
-  }
   static host::Instrument& Script() { return Lib().Data().At(1, "600000"); }
 };
 

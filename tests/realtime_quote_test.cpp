@@ -45,18 +45,8 @@ InstrumentInfo Info() {
 // Bars with volumes, for the turnover series.
 constexpr double kVolumes[] = {1000, 2000, 0, 4000};
 
-class RealtimeQuote : public ::testing::Test {
+class RealtimeQuote : public ScriptedHostTest {
  protected:
-  void SetUp() override {
-    Lib().Data().Clear();
-    Lib().Log().clear();
-  }
-  void TearDown() override {
-    Lib().Data().Clear();
-    Lib().Log().clear();
-    Lib().SetHandler(nullptr);
-    Lib().Register();
-  }
   // Scripts an instrument with the quote, record and small answers, tweaked.
   static void Script(uint16_t market, const std::string& code,
                      const std::function<void(QuoteSnapshot&, InstrumentInfo&)>& tweak = {}) {

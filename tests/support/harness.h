@@ -64,4 +64,20 @@ void ExpectHostileInputsStayInBounds(const host::Row& row, size_t seriesAt = 0);
 inline Arg S(std::vector<double> v) { return Arg::Series(std::move(v)); }
 inline Arg Num(double x) { return Arg::Number(x); }
 
+// A test that scripts the host afresh: it starts and ends with an empty script and log, no
+// handler of its own, and the library registered with this host's callbacks.
+class ScriptedHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    Lib().Register();
+  }
+  static void Reset() {
+    Lib().Data().Clear();
+    Lib().Log().clear();
+    Lib().SetHandler(nullptr);
+  }
+};
+
 }  // namespace qorvex::test
