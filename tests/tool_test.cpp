@@ -51,8 +51,9 @@ fs::path Write(const std::string& name, const std::string& content) {
   return path;
 }
 
-Outcome Tool(const std::vector<std::string>& args) {
-  const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
+// Runs the built tool with stdout and stderr opened on the two paths; the wait status, or -1
+// when it could not be started.
+int Spawn(const std::vector<std::string>& args, const char* stdoutPath, const char* stderrPath) {
   std::vector<std::string> argv = {QORVEX_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -60,17 +61,26 @@ Outcome Tool(const std::vector<std::string>& args) {
   pointers.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, stderrPath, O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY,
+                                   0600);
   pid_t pid = 0;
-  Outcome run;
+  int status = -1;
   if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
     waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+}
+
+Outcome Tool(const std::vector<std::string>& args) {
+  const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
+  Outcome run;
+  const int status = Spawn(args, out.c_str(), err.c_str());
+  if (status != -1) {
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
   run.out = Slurp(out);
   run.err = Slurp(err);
   return run;
@@ -81,25 +91,14 @@ std::string ToolStderrOnTerminal(const std::vector<std::string>& args) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
   const std::string slave = ptsname(master);
-  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-  pid_t pid = 0;
   std::string shown;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+  if (Spawn(args, "/dev/null", slave.c_str()) != -1) {
     fcntl(master, F_SETFL, O_NONBLOCK);
     char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<size_t>(got));
+    }
   }
-  posix_spawn_file_actions_destroy(&actions);
   close(master);
   return shown;
 }
