@@ -200,12 +200,7 @@ class Compiler {
     if (r != rows.end() || numbered.count(key) != 0) return CompileCall(e, e.text, {});
     std::vector<std::string> candidates = names;
     for (const auto& [k, v] : symbols) candidates.push_back(k);
-    const auto nearest = NearestNames(e.text, candidates);
-    throw FormulaError(nearest.empty()
-                           ? fmt::format("unknown name {}", e.text)
-                           : fmt::format("unknown name {}; nearest registered names: {}", e.text,
-                                         fmt::join(nearest, ", ")),
-                       e.nameSpan);
+    throw Unknown(e, "name", e.text, candidates);
   }
 
   Value CompileCall(const Expr& e, const std::string& written, std::vector<Value> args) {
@@ -220,15 +215,21 @@ class Compiler {
       if (symbols.count(key) != 0) {
         throw FormulaError(fmt::format("{} is a variable, not a function", written), e.nameSpan);
       }
-      const auto nearest = NearestNames(written, names);
-      throw FormulaError(nearest.empty()
-                             ? fmt::format("unknown function {}", written)
-                             : fmt::format("unknown function {}; nearest registered names: {}",
-                                           written, fmt::join(nearest, ", ")),
-                         e.nameSpan);
+      throw Unknown(e, "function", written, names);
     }
     const host::Row& row = Choose(e, written, found->second, args);
     return Emit(row, args);
+  }
+
+  // A name nothing answers to, with the names nearest to it.
+  static FormulaError Unknown(const Expr& e, const char* what, const std::string& written,
+                              const std::vector<std::string>& candidates) {
+    const auto nearest = NearestNames(written, candidates);
+    return FormulaError(nearest.empty()
+                            ? fmt::format("unknown {} {}", what, written)
+                            : fmt::format("unknown {} {}; nearest registered names: {}", what,
+                                          written, fmt::join(nearest, ", ")),
+                        e.nameSpan);
   }
 
   // NAME#N: row N of the table, which must be a row of that name.
@@ -240,12 +241,7 @@ class Compiler {
                          e.nameSpan);
     }
     if (found == rows.end()) {
-      const auto nearest = NearestNames(base, names);
-      throw FormulaError(nearest.empty()
-                             ? fmt::format("unknown function {}", base)
-                             : fmt::format("unknown function {}; nearest registered names: {}",
-                                           base, fmt::join(nearest, ", ")),
-                         e.nameSpan);
+      throw Unknown(e, "function", base, names);
     }
     std::vector<std::string> numbers;
     for (const host::Row* row : found->second) {
