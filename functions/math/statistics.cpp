@@ -451,6 +451,16 @@ void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, boo
       });
 }
 
+// The terms of two series at bar j against bar ref: dx, dy, dx dy, dx², dy².
+struct PairTerms {
+  const double* x;
+  const double* y;
+  QORVEX_INLINE Terms<5> operator()(int64_t j, int64_t ref) const {
+    const double dx = x[j] - x[ref], dy = y[j] - y[ref];
+    return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
+  }
+};
+
 // COVAR over a constant length m >= 2 of two series finite from f: (Sxy - Sx Sy / m) / m on
 // the block sums, the two-pass form on cancellation; exactly 0 where either window holds one
 // value, whose terms are then all 0.
@@ -459,10 +469,7 @@ void CovarianceBlocks(int n, double* out, const double* x, const double* y, int 
   const DigitsKept kept(m);
   BlockMoments<5>(
       f + m - 1, n, m,
-      [x, y](int64_t j, int64_t ref) QORVEX_INLINE {
-        const double dx = x[j] - x[ref], dy = y[j] - y[ref];
-        return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
-      },
+      PairTerms{x, y},
       [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
         const double cross = s[2] - s[0] * s[1] * perBar;
         // Adding +0 writes the 0 of a window of equal values as +0.
@@ -482,10 +489,7 @@ void CorrelationBlocks(int n, double* out, const double* x, const double* y, int
   const DigitsKept kept(m);
   BlockMoments<5>(
       f + m - 1, n, m,
-      [x, y](int64_t j, int64_t ref) QORVEX_INLINE {
-        const double dx = x[j] - x[ref], dy = y[j] - y[ref];
-        return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
-      },
+      PairTerms{x, y},
       [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
         const double cross = s[2] - s[0] * s[1] * perBar;
         const double devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
