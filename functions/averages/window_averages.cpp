@@ -2,6 +2,7 @@
 // into later bars.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/double_double.h"
@@ -140,6 +141,22 @@ struct Halves {
   explicit Halves(int64_t c) : h(c / 2), r(c / 2 + c % 2) {}
 };
 
+// v[a .. b-1] /= d in one vector pass: a division per bar at the processor's full width, and the
+// same quotients as one at a time.
+typedef double Quad __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) void DivideSpan(double* v, int64_t a, int64_t b,
+                                                                  double d) {
+  int64_t i = a;
+  for (; i + 4 <= b; i += 4) {
+    Quad q;
+    std::memcpy(&q, v + i, sizeof q);
+    q /= d;
+    std::memcpy(v + i, &q, sizeof q);
+  }
+  for (; i < b; ++i) v[i] /= d;
+}
+
 // The constant-period MA from bar `from` on: the mean of the c bars ending at i when all are
 // valid. The running sum starts from the valid values of the c bars before `from`.
 void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t from) {
@@ -168,7 +185,9 @@ void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
     const int64_t first = f + c - 1;
     if (first >= n) return;
     const double divisor = static_cast<double>(c);
-    from = SlidingWindowSums(x, first, n, c, [out, divisor](int64_t i, double s) { out[i] = s / divisor; });
+    from = SlidingWindowSums(
+        x, first, n, c, [out](int64_t i, double s) { out[i] = s; },
+        [out, divisor](int64_t a, int64_t b) { DivideSpan(out, a, b, divisor); });
     if (from == n) return;
   }
   MaCareful(out, x, n, f, c, from);
@@ -264,9 +283,24 @@ void XmaVarying(double* out, const double* x, const double* period, int n, int f
   }
 }
 
-// Weights 1 .. c from the oldest bar of the window ending at i.
-double WeightedMean(double weighted, int64_t c) {
-  return weighted * 2 / static_cast<double>(c) / (static_cast<double>(c) + 1);
+// Weights 1 .. c from the oldest bar of the window ending at i: the weighted sum over the sum of
+// the weights, c (c + 1) / 2, in one rounding (the product is exact for any window a series can
+// hold), so a window of one value gives that value.
+double WeightDivisor(int64_t c) { return static_cast<double>(c) * (static_cast<double>(c) + 1); }
+double WeightedMean(double weighted, int64_t c) { return weighted * 2 / WeightDivisor(c); }
+
+// WeightedMean over v[a .. b-1] in one vector pass, with the same quotients.
+__attribute__((target_clones("avx2", "default"))) void WeightedMeanSpan(double* v, int64_t a,
+                                                                        int64_t b, int64_t c) {
+  const double divisor = WeightDivisor(c);
+  int64_t i = a;
+  for (; i + 4 <= b; i += 4) {
+    Quad q;
+    std::memcpy(&q, v + i, sizeof q);
+    q = q * 2 / divisor;
+    std::memcpy(v + i, &q, sizeof q);
+  }
+  for (; i < b; ++i) v[i] = v[i] * 2 / divisor;
 }
 
 // The weighted sum S and plain sum T of the window ending at bar i, slid to bar i+1: every
@@ -287,14 +321,15 @@ int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c)
           w.plain += x[j];
           w.weighted += static_cast<double>(j - (i - c)) * x[j];
         }
-        out[i] = WeightedMean(w.weighted, c);
+        out[i] = w.weighted;
         return w;
       },
       [&](WeightedWindow& w, int64_t i) {
         w.weighted += weight * x[i] - w.plain;
         w.plain += x[i] - x[i - c];
-        out[i] = WeightedMean(w.weighted, c);
-      });
+        out[i] = w.weighted;
+      },
+      [out, c](int64_t a, int64_t b) { WeightedMeanSpan(out, a, b, c); });
 }
 
 void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
