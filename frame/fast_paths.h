@@ -30,9 +30,17 @@ bool AllEqual(const double* v, int64_t from, int64_t to);
 // accept(a, b) is asked before the span of bars [a, b) is computed (so a scan of the span leaves
 // it in cache); when it refuses, the run stops there and returns a, else it returns `to`.
 // done(a, b) is told when the span is written, while it is still in cache.
-template <typename Accept, typename Fresh, typename Slide, typename Done>
+// Span hooks that do nothing: every span is taken, and nothing follows one.
+struct EverySpan {
+  bool operator()(int64_t, int64_t) const { return true; }
+};
+struct NothingAfterSpan {
+  void operator()(int64_t, int64_t) const {}
+};
+
+template <typename Accept, typename Fresh, typename Slide, typename Done = NothingAfterSpan>
 int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, Accept accept, Fresh fresh,
-                   Slide slide, Done done) {
+                   Slide slide, Done done = {}) {
   constexpr int kLanes = 4;
   for (int64_t a = from; a < to; a += kLanes * restart) {
     const int64_t span = std::min<int64_t>(kLanes * restart, to - a);
@@ -58,11 +66,6 @@ int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, Accept accept, Fre
   return to;
 }
 
-template <typename Accept, typename Fresh, typename Slide>
-int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, Accept accept, Fresh fresh,
-                   Slide slide) {
-  return RunInLanes(from, to, restart, accept, fresh, slide, [](int64_t, int64_t) {});
-}
 
 // Bars a lane runs before it restarts: long enough that the fresh start of a c-bar window costs
 // little, short enough that a span of four stays in cache.
@@ -79,14 +82,31 @@ struct FiniteSpans {
   }
 };
 
-// Sums of the c bars ending at each bar i in [from, to) while x is finite from from-c+1 on;
-// emit(i, sum) receives them, and done(a, b) each span of bars [a, b) once emitted. Returns the
-// first bar of the span where a value that is not finite stopped it, or `to`.
-template <typename Emit, typename Done>
+// Whether a period argument holds exactly its first value, checked span by span as a fast path
+// reaches them, so that the scan rides along with the reading of the series rather than taking a
+// pass of its own over memory. operator()(a, b) extends the check to elements [0, b).
+struct PeriodHolds {
+  const double* period;
+  int64_t checked = 0;
+  bool operator()(int64_t, int64_t b) {
+    if (b <= checked) return true;
+    // Element checked-1 holds the first value, so equality with it is equality with that.
+    if (!AllEqual(period, checked > 0 ? checked - 1 : 0, b)) return false;
+    checked = b;
+    return true;
+  }
+};
+
+// Sums of the c bars ending at each bar i in [from, to) while x is finite from from-c+1 on and
+// also(a, b) accepts each span of bars [a, b); emit(i, sum) receives them, and done(a, b) each
+// span once emitted. Returns the first bar of the span where a value that is not finite or a
+// refusal stopped it, or `to`.
+template <typename Emit, typename Done = NothingAfterSpan, typename Also = EverySpan>
 int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, Emit emit,
-                          Done done) {
+                          Done done = {}, Also also = {}) {
+  FiniteSpans finite{x, from - c + 1};
   return RunInLanes(
-      from, to, LaneLength(c), FiniteSpans{x, from - c + 1},
+      from, to, LaneLength(c), [&](int64_t a, int64_t b) { return also(a, b) && finite(a, b); },
       [&](int64_t i) {
         double s = 0;
         for (int64_t j = i - c + 1; j <= i; ++j) s += x[j];
@@ -98,11 +118,6 @@ int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, 
         emit(i, s);
       },
       done);
-}
-
-template <typename Emit>
-int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, Emit emit) {
-  return SlidingWindowSums(x, from, to, c, emit, [](int64_t, int64_t) {});
 }
 
 // Sums of the c bars ending at each bar i in [from, to), x being finite from from-c+1 on, each

@@ -178,19 +178,27 @@ void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t fr
 }
 
 // While the series stays finite the window sums slide without validity bookkeeping; from the
-// span holding the first value that is not, the careful loop takes over.
-void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
+// span holding the first value that is not, the careful loop takes over. `also` may refuse a
+// span first, which leaves it and the rest unwritten and returns false.
+template <typename Also = EverySpan>
+bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
   int64_t from = f;
   if (c >= 1) {
     const int64_t first = f + c - 1;
-    if (first >= n) return;
+    if (first >= n) return also(0, n);
+    if (!also(0, first)) return false;
     const double divisor = static_cast<double>(c);
+    bool refused = false;
     from = SlidingWindowSums(
         x, first, n, c, [out](int64_t i, double s) { out[i] = s; },
-        [out, divisor](int64_t a, int64_t b) { DivideSpan(out, a, b, divisor); });
-    if (from == n) return;
+        [out, divisor](int64_t a, int64_t b) { DivideSpan(out, a, b, divisor); },
+        [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
+    if (refused) return false;
+    if (from == n) return true;
   }
+  if (!also(from, n)) return false;
   MaCareful(out, x, n, f, c, from);
+  return true;
 }
 
 // Bars with a period of at least 1 whose c-bar window holds only valid values get its mean.
@@ -309,12 +317,14 @@ struct WeightedWindow {
   double weighted, plain;
 };
 
-// While the series stays finite the two sums slide in lanes;
-// returns the bar where a value that is not finite stopped them, or n.
-int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c) {
+// While the series stays finite and accept(a, b) takes each span, the two sums slide in lanes;
+// returns the bar where a value that is not finite or a refusal stopped them, or n.
+template <typename Accept>
+int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c, Accept accept) {
   const double weight = static_cast<double>(c);
+  FiniteSpans finite{x, first - c + 1};
   return RunInLanes(
-      first, n, LaneLength(c), FiniteSpans{x, first - c + 1},
+      first, n, LaneLength(c), [&](int64_t a, int64_t b) { return accept(a, b) && finite(a, b); },
       [&](int64_t i) {
         WeightedWindow w{0, 0};
         for (int64_t j = i - c + 1; j <= i; ++j) {
@@ -332,10 +342,19 @@ int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c)
       [out, c](int64_t a, int64_t b) { WeightedMeanSpan(out, a, b, c); });
 }
 
-void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
-  if (c < 1 || c > n - f) return;
-  const int64_t from = WmaFinite(out, x, n, f + c - 1, c);
-  if (from == n) return;
+// As MaConstant, `also` may refuse a span, which leaves it and the rest unwritten and returns
+// false.
+template <typename Also = EverySpan>
+bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
+  if (c < 1 || c > n - f) return also(0, n);
+  const int64_t first = f + c - 1;
+  if (!also(0, first)) return false;
+  bool refused = false;
+  const int64_t from =
+      WmaFinite(out, x, n, first, c, [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
+  if (refused) return false;
+  if (from == n) return true;
+  if (!also(from, n)) return false;
   // Finite parts of the plain sum T and the weighted sum S; infinities and NaNs are counted,
   // with the weighted sum of the infinities following their signs only. The sums are rebuilt
   // from the c bars before `from`, which the loop visits without writing.
@@ -361,6 +380,7 @@ void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
     // Positive weights keep the sign of an infinity; opposite infinities give NaN.
     out[i] = nonFinite.AllFinite() ? WeightedMean(weighted, c) : nonFinite.Value();
   }
+  return true;
 }
 
 // Bars whose period is at least 1 and whose window starts at bar 0 or later; a NaN or both
@@ -388,6 +408,13 @@ int MA(CalcKernel* k, double* out, const double* x, const double* period) {
   if (WholeSeries(k)) {
     const int f = FirstValid(x, n);
     if (f == n) return 0;
+    // A period that holds exactly its first value, 1 or more, is checked span by span as the
+    // series is read. Should it change, every bar written so far is one the forms below also
+    // write, so they run from the start and overwrite them.
+    if (const double p = FirstElement(period); p >= 1 && Period(p) >= 1 &&
+        MaConstant(out, x, n, f, Period(p), PeriodHolds{period})) {
+      return 0;
+    }
     if (IsConstantSeries(period, n)) {
       // A negative period from an N below 1 has no meaning and, like the per-bar path, writes
       // nothing; one from an N so large that its rounding wraps averages no bars, as there.
@@ -422,6 +449,12 @@ int WMA(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
   if (f == n) return 0;
+  // As in MA, a period holding exactly its first value is checked as the series is read; the
+  // forms below write every bar written before a change, so they overwrite them.
+  if (const double p = FirstElement(period); p >= 1 && Period(p) >= 1 &&
+      WmaConstant(out, x, n, f, Period(p), PeriodHolds{period})) {
+    return 0;
+  }
   if (IsConstantSeries(period, n)) {
     WmaConstant(out, x, n, f, Period(FirstElement(period)));
     return 0;
