@@ -193,9 +193,9 @@ Expected MovingPerBar(const Series& x, const Series& period, bool weighted) {
   return e;
 }
 
-// The constant-period forms check the period span by span as they read the series; one that
-// changes late, early, only within the tolerance of a constant, or after the careful path has
-// taken over must give what each bar's own period gives.
+// The constant-period forms of MA, WMA and SUM check the period span by span as they read the
+// series; one that changes late, early, only within the tolerance of a constant, or after the
+// careful path has taken over must give what each bar's own period gives.
 TEST(AveragesFastPaths, PeriodChangingAfterTheFastPathBegan) {
   std::mt19937 rng(12);
   const int n = 30000;
@@ -222,6 +222,21 @@ TEST(AveragesFastPaths, PeriodChangingAfterTheFastPathBegan) {
                         MovingPerBar(withNaN, period, false), 1e-11));
     EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), S(period)}).out,
                         MovingPerBar(x, period, true), 1e-11));
+    // SUM: the valid values of the c bars ending at each bar, of every bar so far for c <= 0.
+    Expected sums{Series(n), Scale(withNaN) * n};
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+      if (std::isfinite(withNaN[i])) total += withNaN[i];
+      const int c = RoundToInt(period[i]);
+      if (c <= 0) {
+        sums.out[i] = total;
+        continue;
+      }
+      for (int j = std::max(0, i - c + 1); j <= i; ++j) {
+        if (std::isfinite(withNaN[j])) sums.out[i] += withNaN[j];
+      }
+    }
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("SUM", "220"), k, {S(withNaN), S(period)}).out, sums, 1e-11));
   }
 }
 
