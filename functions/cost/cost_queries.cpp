@@ -317,17 +317,34 @@ class MovingProfile {
   double largestWeight = 0;
 };
 
-// The plain form for one output bar: a fresh grid over bars first … last.
-bool PlainWindowRatio(const CalcKernel* k, const std::vector<ShareCapitalRecord>& shares,
-                      int first, int last, int32_t low, int32_t high, double price,
-                      double& ratio) {
-  CostGrid grid(100);
-  grid.Reset(low, high);
-  for (int j = first; j <= last; ++j) {
-    if (OthersFeed(shares[j].floatShares)) SpreadBar(grid, k->bars[j], shares[j].floatShares, true);
+// The plain form for one output bar: a grid over bars first … last within the bounds. The grid
+// is a fresh one spread bar by bar, so while the first bar and the bounds stay as they were it
+// goes on from the last output bar's grid, which is the same sequence of steps: a growing prefix
+// with an infinite decay in it then costs a bar per output bar instead of its whole length.
+class PlainWindow {
+ public:
+  PlainWindow(const CalcKernel* k, const std::vector<ShareCapitalRecord>& shares)
+      : k(k), shares(shares) {}
+
+  bool Ratio(int first, int last, int32_t low, int32_t high, double price, double& ratio) {
+    if (first != from || low != grid.lowLevel || high != grid.highLevel || last < to) {
+      grid.Reset(low, high);
+      from = first;
+      to = first - 1;
+    }
+    for (; to < last; ++to) {
+      const int j = to + 1;
+      if (OthersFeed(shares[j].floatShares)) SpreadBar(grid, k->bars[j], shares[j].floatShares, true);
+    }
+    return ShareAtOrBelow(grid, price, ratio);
   }
-  return ShareAtOrBelow(grid, price, ratio);
-}
+
+ private:
+  const CalcKernel* k;
+  const std::vector<ShareCapitalRecord>& shares;
+  CostGrid grid{100};
+  int from = -1, to = -1;  // the grid holds bars from … to
+};
 
 // Lowest low and highest high of a sliding window as RangeOf takes them: a NaN at the window's
 // first bar sticks, later NaNs are passed over.
@@ -420,6 +437,7 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
       if (fed[j]) profile.Arrive(j, keep[j]);
     }
   };
+  PlainWindow plain(k, shares);
   int lastNaN = -1, lastInfinite = -1;  // the latest fed bars whose decay is not finite
   int covered = -1;
   bool stale = true;
@@ -437,7 +455,7 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
       stale = true;  // every level NaN: no ratio
     } else if (lastInfinite >= first) {
       stale = true;
-      formed = PlainWindowRatio(k, shares, first, last, lowOf[i], highOf[i], price[i], ratio);
+      formed = plain.Ratio(first, last, lowOf[i], highOf[i], price[i], ratio);
     } else {
       if (stale) {
         profile.SetBounds(lowOf[i], highOf[i]);
