@@ -8,7 +8,8 @@
 //
 // Versus/<function>/<bars>: ns/bar (Qorvex), plain (the baseline loop), memcpy, ratio = ns/bar /
 // plain, at 10^6 bars and at 10^5.
-// Scaling/<function>: ns/bar at each size and exponent = log10(t(10^6) / t(10^5)).
+// Scaling/<function>: ns/bar at each size and exponent = log10(t(10^6) / t(10^5)); Scaling/memcpy
+// gives the exponent of copying the same bytes, which arrays leaving the cache raise above 1.0.
 // SingleBar/<function>: ns per single-bar call at the last bar, at each size.
 #include <benchmark/benchmark.h>
 
@@ -130,11 +131,28 @@ double TimePerCall(const Scaling& s, int bars) {
   return elapsed / calls;
 }
 
+// memcpy of the close into the output, timed as TimePerCall times a routine: the memory
+// system's own exponent, for the routines that only stream their arrays.
+double CopyTimePerCall(int bars) {
+  Fixture& f = Fixture::Get(bars);
+  int calls = 0;
+  const auto t0 = Clock::now();
+  double elapsed = 0;
+  do {
+    std::memcpy(f.out.data(), f.close.data(), static_cast<size_t>(bars) * sizeof(double));
+    benchmark::DoNotOptimize(f.out.data());
+    benchmark::ClobberMemory();
+    ++calls;
+    elapsed = Seconds(t0, Clock::now());
+  } while (elapsed < 0.02);
+  return elapsed / calls;
+}
+
 void RunScaling(benchmark::State& state, const Scaling& s) {
   const int sizes[] = {10000, 100000, 1000000};
   double total[3] = {};
   for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) total[k] += TimePerCall(s, sizes[k]);
+    for (int k = 0; k < 3; ++k) total[k] += s.row.empty() ? CopyTimePerCall(sizes[k]) : TimePerCall(s, sizes[k]);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["ns/bar 1e4"] = total[0] / runs / sizes[0] * 1e9;
@@ -203,6 +221,7 @@ void RunSingleBar(benchmark::State& state, const Scaling& s) {
   }
 
   const std::vector<Scaling> scaling = {
+      {"memcpy", "", "", {}},
       {"MA", "MA", "", {X, Num(20)}},
       {"EMA", "EMA", "", {X, Num(20)}},
       {"SMA", "SMA", "", {X, Num(20), Num(1)}},
