@@ -346,6 +346,27 @@ class PlainWindow {
   int from = -1, to = -1;  // the grid holds bars from … to
 };
 
+// The levels a grid's bars may reach, whatever its bounds: those from the lowest low to the
+// highest high, each rounded to its level. A bar without a finite low or high reaches the edge
+// of any grid, so none is known to be left untouched then.
+class ReachedLevels {
+ public:
+  void Add(const BarRecord& bar) {
+    if (!IsValid(bar.low) || !IsValid(bar.high)) {
+      known = false;
+      return;
+    }
+    lowest = std::min<int64_t>(lowest, RoundToInt(bar.low * 100));
+    highest = std::max<int64_t>(highest, RoundToInt(bar.high * 100));
+  }
+  // Whether the grid of levels low … high holds a level none of the bars reached.
+  bool LeavesUntouched(int32_t low, int32_t high) const { return known && (low < lowest || high > highest); }
+
+ private:
+  int64_t lowest = INT64_MAX, highest = INT64_MIN;
+  bool known = true;
+};
+
 // Lowest low and highest high of a sliding window as RangeOf takes them: a NaN at the window's
 // first bar sticks, later NaNs are passed over.
 class SlidingRange {
@@ -438,6 +459,7 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
     }
   };
   PlainWindow plain(k, shares);
+  ReachedLevels before;  // by the fed bars before the first infinite decay
   int lastNaN = -1, lastInfinite = -1;  // the latest fed bars whose decay is not finite
   int covered = -1;
   bool stale = true;
@@ -445,8 +467,9 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
     const auto [first, last] = coverOf(i);
     const int newFrom = covered + 1;
     for (int j = newFrom; j <= last; ++j) {
-      if (!fed[j] || IsValid(keep[j])) continue;
-      (IsNaN(keep[j]) ? lastNaN : lastInfinite) = j;
+      if (!fed[j]) continue;
+      if (!IsValid(keep[j])) (IsNaN(keep[j]) ? lastNaN : lastInfinite) = j;
+      else if (lastInfinite < 0) before.Add(bars[j]);
     }
     covered = last;
     double ratio = 0;
@@ -455,7 +478,10 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
       stale = true;  // every level NaN: no ratio
     } else if (lastInfinite >= first) {
       stale = true;
-      formed = plain.Ratio(first, last, lowOf[i], highOf[i], price[i], ratio);
+      // A level of PWINNER's bounds that no bar before the infinite decay reached held nothing:
+      // 0 times an infinity is NaN there for good, so no ratio forms and no grid is needed.
+      formed = (recent || !before.LeavesUntouched(lowOf[i], highOf[i])) &&
+               plain.Ratio(first, last, lowOf[i], highOf[i], price[i], ratio);
     } else {
       if (stale) {
         profile.SetBounds(lowOf[i], highOf[i]);
