@@ -304,8 +304,8 @@ TEST_F(IndexSeries, HostMisbehaviourIsContained) {
   }
 }
 
-// Every record area reaches the host all zero, the industry-index area included, so a host that
-// writes less than it reports leaves nothing stale behind.
+// Every record area reaches the host all zero, the industry-index area and the per-date tables
+// included, so a host that writes less than it reports leaves nothing stale behind.
 TEST_F(IndexSeries, RecordAreasReachTheHostZeroed) {
   std::vector<std::string> dirty;
   int answered = 0;
@@ -329,8 +329,12 @@ TEST_F(IndexSeries, RecordAreasReachTheHostZeroed) {
       host::Kernel k(OwnBars(kThreeDays));
       EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find(row), k, {}).out, {U, U, U})) << row;
     }
+    // The per-date tables are zeroed by their allocation.
+    host::Kernel k(OwnBars(kThreeDays));
+    EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("RPS"), k, {Num(2)}).out, {U, U, U}));
+    EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("SKNUM"), k, {Num(0), Num(1)}).out, {U, U, U}));
   }
-  EXPECT_EQ(answered, 8);
+  EXPECT_EQ(answered, 12);
   EXPECT_TRUE(dirty.empty()) << "first dirty area: request " << dirty.front();
 }
 

@@ -346,25 +346,21 @@ class PlainWindow {
   int from = -1, to = -1;  // the grid holds bars from … to
 };
 
-// The levels a grid's bars may reach, whatever its bounds: those from the lowest low to the
-// highest high, each rounded to its level. A bar without a finite low or high reaches the edge
-// of any grid, so none is known to be left untouched then.
+// The levels a grid's bars may reach, whatever its bounds: a bar spreads over the levels between
+// those of its low and its high, each its price rounded to a level (0 for a price that is not
+// finite) and then clamped into the grid. A grid reaching beyond them has a level none touched.
 class ReachedLevels {
  public:
   void Add(const BarRecord& bar) {
-    if (!IsValid(bar.low) || !IsValid(bar.high)) {
-      known = false;
-      return;
-    }
-    lowest = std::min<int64_t>(lowest, RoundToInt(bar.low * 100));
-    highest = std::max<int64_t>(highest, RoundToInt(bar.high * 100));
+    const int32_t a = RoundToInt(bar.low * 100), b = RoundToInt(bar.high * 100);
+    lowest = std::min({lowest, a, b});
+    highest = std::max({highest, a, b});
   }
   // Whether the grid of levels low … high holds a level none of the bars reached.
-  bool LeavesUntouched(int32_t low, int32_t high) const { return known && (low < lowest || high > highest); }
+  bool LeavesUntouched(int32_t low, int32_t high) const { return low < lowest || high > highest; }
 
  private:
-  int64_t lowest = INT64_MAX, highest = INT64_MIN;
-  bool known = true;
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
 };
 
 // Lowest low and highest high of a sliding window as RangeOf takes them: a NaN at the window's

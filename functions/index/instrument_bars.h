@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,19 +17,49 @@
 
 namespace qorvex {
 
-// Asks the host to fill `count` records of a named instrument into `records`, resized to that
-// many and all zero, and returns how many are usable from record 0 on: the host's result cut to
-// 0 … count, so a negative or oversized answer never lets a caller read past the area. No
-// request is made (and 0 returned) without a stored host callback, for no records, or when the
-// area cannot be had.
+// An allocator whose memory arrives zeroed from calloc and whose elements are left as they are
+// when made without a value: large areas then come as untouched zero pages, so a long table the
+// host fills only in part costs what it fills, not its whole size. For records whose all-zero
+// bytes are their zero value.
+template <typename T>
+struct ZeroedAllocator {
+  static_assert(std::is_trivially_copyable_v<T>);
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t count) {
+    void* p = std::calloc(count, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <typename U>
+  void construct(U*) noexcept {}
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+};
+
+// Records of a table the host fills, zeroed as they are allocated.
 template <typename Record>
+using ZeroedRecords = std::vector<Record, ZeroedAllocator<Record>>;
+
+// Asks the host to fill `count` records of a named instrument into `records` (a std::vector or
+// ZeroedRecords), made afresh with that many all zero, and returns how many are usable from
+// record 0 on: the host's result cut to 0 … count, so a negative or oversized answer never lets a
+// caller read past the area. No request is made (and 0 returned) without a stored host callback,
+// for no records, or when the area cannot be had.
+template <typename Records>
 int32_t FetchHostRecords(const CalcKernel* kernel, const char* code, uint16_t market,
-                         int16_t request, int32_t count, std::vector<Record>& records,
-                         void* extra) {
-  records.clear();
+                         int16_t request, int32_t count, Records& records, void* extra) {
+  records = Records();
   if (count <= 0 || StoredHostCallback() == nullptr) return 0;
   try {
-    records.assign(static_cast<size_t>(count), Record{});
+    records.resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
     return 0;
   }

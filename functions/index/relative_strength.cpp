@@ -44,8 +44,8 @@ int32_t FetchOwn(const CalcKernel* kernel, int16_t request, int32_t count, auto&
 
 // Matches records to bars by date from the newest of both, records in ascending date order.
 // Only the latest bar of a date can receive a value; the others keep what they held.
-template <typename Record, typename RecordDate, typename Write>
-void WalkDates(const CalcKernel* kernel, const std::vector<Record>& records, int32_t count,
+template <typename Records, typename RecordDate, typename Write>
+void WalkDates(const CalcKernel* kernel, const Records& records, int32_t count,
                RecordDate recordDate, Write write) {
   int j = BarCount(kernel) - 1;
   int k = count - 1;
@@ -94,7 +94,7 @@ int RPS(CalcKernel* k, double* out, const double* column) {
   if (BarCount(k) == 0) return 0;
   const int32_t c = RoundToInt(FirstElement(column));
   int32_t extra[3] = {kRpsTableKind, 0, c};
-  std::vector<RpsRecord> table;
+  ZeroedRecords<RpsRecord> table;
   const int32_t count = FetchOwn(k, kRequestRpsTable, TableSize(k), table, extra);
   // A column beyond the record is asked for as given but never read.
   if (c < 0 || c >= kRpsColumns) return 0;
@@ -121,7 +121,7 @@ int SKNUM(CalcKernel* k, double* out, const double* group, const double* item) {
   if (BarCount(k) == 0) return 0;
   const int32_t g = RoundToInt(FirstElement(group));
   const int64_t m = RoundToInt(FirstElement(item));
-  std::vector<BreadthRecord> table;
+  ZeroedRecords<BreadthRecord> table;
   const int32_t count = FetchOwn(k, kRequestBreadthTable, TableSize(k), table, nullptr);
   const int64_t element = g == 0 ? m : g == 2 ? m + 3 : -1;
   if (element < 0 || element >= kBreadthCounts) return 0;
