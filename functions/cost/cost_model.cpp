@@ -136,7 +136,14 @@ void LevelTree::RemoveTriangle(const Triangle& t, double w) {
 // Adds (sign 1) or takes out (sign -1) the triangle's contributions with their rounding error
 // carried, without a branch per level: an emptied level is selected to exactly 0. The triangle
 // is copied into locals so that the stores are not taken to change it.
-void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
+// The per-level step is the fuzzer's hottest loop on wide grids; its branches are few and
+// simple, so coverage tracing is left out of it (the sanitizers still check every access).
+#if defined(__clang__)
+#define QORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define QORVEX_NO_COVERAGE
+#endif
+QORVEX_NO_COVERAGE void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
   const Triangle t = triangle;
   int32_t* __restrict counts = count.data();
   double* __restrict h = held.data();
@@ -144,7 +151,7 @@ void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
   double* __restrict v = value.data();
   // Negating is exact, so the value taken out is the one put in, negated.
   const double signedWeight = sign * w;
-  const auto one = [=](int32_t j, double x) {
+  const auto one = [=](int32_t j, double x) QORVEX_NO_COVERAGE {
     const double d = x * signedWeight;
     const int32_t k = counts[j] + (d != 0 ? sign : 0);
     const double s = h[j] + d;
