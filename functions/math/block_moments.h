@@ -1,0 +1,225 @@
+// Window sums of per-bar terms for a constant window length, in blocks: the block form the
+// window statistics take over series finite from their first valid bar. The same source runs one
+// bar at a time or four blocks side by side in the lanes of a vector; the routines that use it are
+// built for AVX2 as well as the default target, and everything here inlines into them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+// Passing a Quad by value differs between the targets; every function here inlines, so no Quad
+// crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace qorvex::fn::blocks {
+
+// Four doubles, which the compiler maps onto one AVX register or two SSE2 ones; a comparison
+// of two gives a mask of all-one or all-zero lanes.
+typedef double Quad __attribute__((vector_size(32)));
+typedef int64_t QuadBits __attribute__((vector_size(32)));
+
+// Every helper must inline into the routine built for each target: one built for the default
+// target would pass vectors to the AVX2 one in another convention.
+#define QORVEX_INLINE __attribute__((always_inline))
+
+template <typename T, int K>
+using Terms = std::array<T, K>;
+
+template <typename T, int K>
+QORVEX_INLINE inline Terms<T, K> Plus(Terms<T, K> a, const Terms<T, K>& b) {
+#pragma GCC unroll 8
+  for (int q = 0; q < K; ++q) a[q] += b[q];
+  return a;
+}
+
+QORVEX_INLINE inline double Abs(double v) { return std::fabs(v); }
+QORVEX_INLINE inline Quad Abs(Quad v) {
+  // A vector cast reinterprets the bits, so clearing the sign is one AND.
+  return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v) & (QuadBits{} + INT64_MAX));
+}
+
+// v where v > 0, else +0 (also for -0 and NaN).
+QORVEX_INLINE inline double Positive(double v) { return v > 0 ? v : 0; }
+QORVEX_INLINE inline Quad Positive(Quad v) { return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v) & (v > 0)); }
+
+QORVEX_INLINE inline double Root(double v) { return std::sqrt(v); }
+QORVEX_INLINE inline Quad Root(Quad v) {
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+  return v;
+}
+
+// Bars p, p + m, p + 2m, p + 3m: the same position in four consecutive blocks of m bars.
+QORVEX_INLINE inline Quad Gather(const double* p, int64_t m) { return Quad{p[0], p[m], p[2 * m], p[3 * m]}; }
+
+QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t, double v) { out[i] = v; }
+QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
+}
+
+// The value where the test kept its digits; elsewhere exact(bar), the recomputation of the bar's
+// window (bars i + l m in the lanes).
+template <typename Exact>
+QORVEX_INLINE inline double Checked(bool kept, double v, int64_t i, int64_t, Exact exact) {
+  return kept ? v : exact(i);
+}
+template <typename Exact>
+QORVEX_INLINE inline Quad Checked(QuadBits kept, Quad v, int64_t i, int64_t m, Exact exact) {
+  const QuadBits k01 = __builtin_shuffle(kept, QuadBits{2, 3, 0, 1}) & kept;
+  if (__builtin_expect((k01 & __builtin_shuffle(k01, QuadBits{1, 0, 3, 2}))[0] == 0, 0)) {
+    for (int l = 0; l < 4; ++l) {
+      if (!kept[l]) v[l] = exact(i + l * m);
+    }
+  }
+  return v;
+}
+
+// Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
+// sums round by up to about m ulp of `scale`, the magnitude of the terms that cancel in `value`.
+// When not, the window is recomputed by the two-pass form. Lanes are tested one by one.
+struct DigitsKept {
+  double factor;
+  explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-11) {}
+  template <typename T>
+  QORVEX_INLINE auto operator()(T value, T scale) const {
+    return factor * scale <= Abs(value);
+  }
+  // The same test with the scale given as its square, which saves a square root.
+  template <typename T>
+  QORVEX_INLINE auto Squared(T value, T scaleSquared) const {
+    return factor * factor * scaleSquared <= value * value;
+  }
+};
+
+// K window sums of per-bar terms for the windows of m bars ending at each bar i in [from, to),
+// over S series finite on [from-m+1, to). Blocks of m bars start at from+1; a window ending in
+// block t is a tail of block t-1 plus a head of block t, both summed relative to the first bar of
+// block t, which every such window holds. The sums are thus of small differences and each is a
+// fresh sum of at most m terms: nothing drifts along the series, and large prices with small
+// moves keep their digits.
+//
+// terms(offset, d...) gives a bar's K terms from its distance to the reference bar and the
+// differences of its values from the reference's; emit(i, q, refs, sums) receives the sums of the
+// window of bar i, q = i - ref, refs the reference values. Both are generic: they take doubles,
+// or Quads whose lanes are bars i, i + m, i + 2m, i + 3m (four consecutive blocks).
+template <int S>
+using Sources = std::array<const double*, S>;
+
+template <typename T, int S>
+using Values = std::array<T, S>;
+
+template <int K, int S, typename TermsOf>
+QORVEX_INLINE inline Terms<double, K> TermsAt(const Sources<S>& x, int64_t j, int64_t ref, TermsOf terms) {
+  const double offset = static_cast<double>(j - ref);
+  if constexpr (S == 1) {
+    return terms(offset, x[0][j] - x[0][ref]);
+  } else {
+    return terms(offset, x[0][j] - x[0][ref], x[1][j] - x[1][ref]);
+  }
+}
+
+template <int K, int S, typename TermsOf>
+QORVEX_INLINE inline Terms<Quad, K> TermsAt(const Sources<S>& x, int64_t j, int64_t m, double offset,
+                                     const Values<Quad, S>& refs, TermsOf terms) {
+  const Quad at = Quad{} + offset;
+  if constexpr (S == 1) {
+    return terms(at, Gather(x[0] + j, m) - refs[0]);
+  } else {
+    return terms(at, Gather(x[0] + j, m) - refs[0], Gather(x[1] + j, m) - refs[1]);
+  }
+}
+
+template <int S>
+QORVEX_INLINE inline Values<double, S> ValuesAt(const Sources<S>& x, int64_t j) {
+  Values<double, S> v;
+  for (int s = 0; s < S; ++s) v[s] = x[s][j];
+  return v;
+}
+
+// One bar at a time, blocks from `start` to `to`: heads are summed forward and the next block's
+// tails backward in the same loop, so that independent chains of additions run side by side.
+template <int K, int S, typename TermsOf, typename Emit>
+QORVEX_INLINE inline void BlocksOneByOne(int64_t start, int64_t to, int64_t m, const Sources<S>& x,
+                                  TermsOf terms, Emit emit) {
+  if (start >= to) return;
+  using T = Terms<double, K>;
+  std::vector<T> area(static_cast<size_t>(2 * m));
+  T* previous = area.data();  // tails of the block before, against this block's first bar
+  T* next = previous + m;
+  {
+    T tail{};
+    for (int64_t q = m - 1; q >= 0; --q) {
+      previous[q] = tail = Plus<double, K>(tail, TermsAt<K, S>(x, start - m + q, start, terms));
+    }
+  }
+  for (; start < to; start += m) {
+    const int64_t end = std::min(to, start + m), nextStart = start + m;
+    const Values<double, S> refs = ValuesAt<S>(x, start);
+    T head{}, tail{};
+    if (nextStart < to) {
+      for (int64_t q = 0; q < m; ++q) {
+        head = Plus<double, K>(head, TermsAt<K, S>(x, start + q, start, terms));
+        emit(start + q, q, refs, q + 1 < m ? Plus<double, K>(previous[q + 1], head) : head);
+        const int64_t j = nextStart - 1 - q;
+        next[j - start] = tail = Plus<double, K>(tail, TermsAt<K, S>(x, j, nextStart, terms));
+      }
+    } else {
+      for (int64_t q = 0; start + q < end; ++q) {
+        head = Plus<double, K>(head, TermsAt<K, S>(x, start + q, start, terms));
+        emit(start + q, q, refs, q + 1 < m ? Plus<double, K>(previous[q + 1], head) : head);
+      }
+    }
+    std::swap(previous, next);
+  }
+}
+
+// The block sums for bars from .. to-1: the first window whole, then four consecutive blocks at a
+// time in the lanes (the tails of the four blocks before them in one backward pass, then the heads
+// in a forward one, while the group's bars are in cache), and the blocks left over one by one.
+// Each lane adds the same terms in the same order as the one-by-one form, so both give the same
+// bits. Without kLanes, every block goes one by one, in order.
+template <int K, int S, bool kLanes = true, typename TermsOf, typename Emit>
+QORVEX_INLINE inline void BlockMoments(int64_t from, int64_t to, int64_t m, const Sources<S>& x,
+                                TermsOf terms, Emit emit) {
+  if (from >= to) return;
+  Terms<double, K> sums{};
+  for (int64_t j = from - m + 1; j <= from; ++j) sums = Plus<double, K>(sums, TermsAt<K, S>(x, j, from, terms));
+  emit(from, int64_t{0}, ValuesAt<S>(x, from), sums);
+  int64_t start = from + 1;
+  if constexpr (kLanes) {
+    if (start + 4 * m > to) return BlocksOneByOne<K, S>(start, to, m, x, terms, emit);
+    using L = Terms<Quad, K>;
+    // As doubles: a Quad is 16-byte aligned where the default target allocates it, and the
+    // AVX2 code would take it for 32-byte aligned. tails[m] stays 0: the head alone.
+    std::vector<double> tailArea(static_cast<size_t>(m + 1) * sizeof(L) / sizeof(double));
+    const auto tails = [area = tailArea.data()](int64_t q) QORVEX_INLINE { return area + q * (sizeof(L) / sizeof(double)); };
+    for (; start + 4 * m <= to; start += 4 * m) {
+      Values<Quad, S> refs;
+      for (int s = 0; s < S; ++s) refs[s] = Gather(x[s] + start, m);
+      L tail{};
+      for (int64_t q = m - 1; q >= 0; --q) {
+        tail = Plus<Quad, K>(tail, TermsAt<K, S>(x, start - m + q, m, static_cast<double>(q - m), refs, terms));
+        std::memcpy(tails(q), &tail, sizeof tail);
+      }
+      L head{};
+      for (int64_t q = 0; q < m; ++q) {
+        head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, static_cast<double>(q), refs, terms));
+        L sums;
+        std::memcpy(&sums, tails(q + 1), sizeof sums);
+        emit(start + q, q, refs, Plus<Quad, K>(sums, head));
+      }
+    }
+  }
+  BlocksOneByOne<K, S>(start, to, m, x, terms, emit);
+}
+
+}  // namespace qorvex::fn::blocks
+
+#pragma GCC diagnostic pop
