@@ -55,6 +55,14 @@ QORVEX_INLINE inline Quad Root(Quad v) {
   return v;
 }
 
+// Four doubles from memory and back, at any alignment.
+QORVEX_INLINE inline Quad LoadQuad(const double* p) {
+  Quad v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+QORVEX_INLINE inline void StoreQuad(double* p, Quad v) { std::memcpy(p, &v, sizeof v); }
+
 // Bars p, p + m, p + 2m, p + 3m: the same position in four consecutive blocks of m bars.
 QORVEX_INLINE inline Quad Gather(const double* p, int64_t m) { return Quad{p[0], p[m], p[2 * m], p[3 * m]}; }
 
@@ -206,14 +214,14 @@ QORVEX_INLINE inline void BlockMoments(int64_t from, int64_t to, int64_t m, cons
       L tail{};
       for (int64_t q = m - 1; q >= 0; --q) {
         tail = Plus<Quad, K>(tail, TermsAt<K, S>(x, start - m + q, m, static_cast<double>(q - m), refs, terms));
-        std::memcpy(tails(q), &tail, sizeof tail);
+        for (int k = 0; k < K; ++k) StoreQuad(tails(q) + 4 * k, tail[k]);
       }
       L head{};
       for (int64_t q = 0; q < m; ++q) {
         head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, static_cast<double>(q), refs, terms));
         L sums;
-        std::memcpy(&sums, tails(q + 1), sizeof sums);
-        emit(start + q, q, refs, Plus<Quad, K>(sums, head));
+        for (int k = 0; k < K; ++k) sums[k] = LoadQuad(tails(q + 1) + 4 * k) + head[k];
+        emit(start + q, q, refs, sums);
       }
     }
   }
