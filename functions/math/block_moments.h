@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame/fast_paths.h"
+
 // Passing a Quad by value differs between the targets; every function here inlines, so no Quad
 // crosses a call.
 #pragma GCC diagnostic push
@@ -66,27 +68,17 @@ QORVEX_INLINE inline void StoreQuad(double* p, Quad v) { std::memcpy(p, &v, size
 // Bars p, p + m, p + 2m, p + 3m: the same position in four consecutive blocks of m bars.
 QORVEX_INLINE inline Quad Gather(const double* p, int64_t m) { return Quad{p[0], p[m], p[2 * m], p[3 * m]}; }
 
-QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t, double v) { out[i] = v; }
 QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
 #pragma GCC unroll 4
   for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
 }
 
-// The value where the test kept its digits; elsewhere exact(bar), the recomputation of the bar's
-// window (bars i + l m in the lanes).
-template <typename Exact>
-QORVEX_INLINE inline double Checked(bool kept, double v, int64_t i, int64_t, Exact exact) {
-  return kept ? v : exact(i);
-}
-template <typename Exact>
-QORVEX_INLINE inline Quad Checked(QuadBits kept, Quad v, int64_t i, int64_t m, Exact exact) {
-  const QuadBits k01 = __builtin_shuffle(kept, QuadBits{2, 3, 0, 1}) & kept;
-  if (__builtin_expect((k01 & __builtin_shuffle(k01, QuadBits{1, 0, 3, 2}))[0] == 0, 0)) {
-    for (int l = 0; l < 4; ++l) {
-      if (!kept[l]) v[l] = exact(i + l * m);
-    }
-  }
-  return v;
+// Whether every lane of every value is finite: x - x is 0 then, NaN otherwise.
+template <size_t K>
+QORVEX_INLINE inline bool AllFinite(const std::array<Quad, K>& v) {
+  QuadBits finite = QuadBits{} - 1;
+  for (size_t k = 0; k < K; ++k) finite &= v[k] - v[k] == 0;
+  return (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
 }
 
 // Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
@@ -107,16 +99,21 @@ struct DigitsKept {
 };
 
 // K window sums of per-bar terms for the windows of m bars ending at each bar i in [from, to),
-// over S series finite on [from-m+1, to). Blocks of m bars start at from+1; a window ending in
-// block t is a tail of block t-1 plus a head of block t, both summed relative to the first bar of
-// block t, which every such window holds. The sums are thus of small differences and each is a
-// fresh sum of at most m terms: nothing drifts along the series, and large prices with small
-// moves keep their digits.
+// over S series, and the result of each written to out[i]. Blocks of m bars start at from+1; a
+// window ending in block t is a tail of block t-1 plus a head of block t, both summed relative to
+// the first bar of block t, which every such window holds. The sums are thus of small differences
+// and each is a fresh sum of at most m terms: nothing drifts along the series, and large prices
+// with small moves keep their digits.
 //
 // terms(offset, d...) gives a bar's K terms from its distance to the reference bar and the
-// differences of its values from the reference's; emit(i, q, refs, sums) receives the sums of the
-// window of bar i, q = i - ref, refs the reference values. Both are generic: they take doubles,
-// or Quads whose lanes are bars i, i + m, i + 2m, i + 3m (four consecutive blocks).
+// differences of its values from the reference's; value(i, offset, refs, sums) gives {result,
+// kept} for the window of bar i, offset = i - ref and refs the reference values, and where kept
+// is false the result is exact(i), the bar's window recomputed. terms and value are generic: they
+// take doubles, or Quads whose lanes are bars i, i + m, i + 2m, i + 3m (four consecutive blocks).
+//
+// The values need only be finite where the sums say so: every bar is checked before a window
+// holding it is written, and at the first value that is not finite the loop stops, returning
+// false, with only windows of finite values written.
 template <int S>
 using Sources = std::array<const double*, S>;
 
@@ -134,13 +131,12 @@ QORVEX_INLINE inline Terms<double, K> TermsAt(const Sources<S>& x, int64_t j, in
 }
 
 template <int K, int S, typename TermsOf>
-QORVEX_INLINE inline Terms<Quad, K> TermsAt(const Sources<S>& x, int64_t j, int64_t m, double offset,
-                                     const Values<Quad, S>& refs, TermsOf terms) {
-  const Quad at = Quad{} + offset;
+QORVEX_INLINE inline Terms<Quad, K> TermsAt(const Sources<S>& x, int64_t j, int64_t m, Quad offset,
+                                            const Values<Quad, S>& refs, TermsOf terms) {
   if constexpr (S == 1) {
-    return terms(at, Gather(x[0] + j, m) - refs[0]);
+    return terms(offset, Gather(x[0] + j, m) - refs[0]);
   } else {
-    return terms(at, Gather(x[0] + j, m) - refs[0], Gather(x[1] + j, m) - refs[1]);
+    return terms(offset, Gather(x[0] + j, m) - refs[0], Gather(x[1] + j, m) - refs[1]);
   }
 }
 
@@ -151,12 +147,22 @@ QORVEX_INLINE inline Values<double, S> ValuesAt(const Sources<S>& x, int64_t j) 
   return v;
 }
 
+template <int S>
+QORVEX_INLINE inline bool AllFinite(const Sources<S>& x, int64_t from, int64_t to) {
+  for (int s = 0; s < S; ++s) {
+    if (!qorvex::AllFinite(x[s], from, to)) return false;
+  }
+  return true;
+}
+
 // One bar at a time, blocks from `start` to `to`: heads are summed forward and the next block's
 // tails backward in the same loop, so that independent chains of additions run side by side.
-template <int K, int S, typename TermsOf, typename Emit>
-QORVEX_INLINE inline void BlocksOneByOne(int64_t start, int64_t to, int64_t m, const Sources<S>& x,
-                                  TermsOf terms, Emit emit) {
-  if (start >= to) return;
+template <int K, int S, typename TermsOf, typename Value, typename Exact>
+QORVEX_INLINE inline bool BlocksOneByOne(double* out, int64_t start, int64_t to, int64_t m,
+                                         const Sources<S>& x, TermsOf terms, Value value,
+                                         Exact exact) {
+  if (start >= to) return true;
+  if (!AllFinite<S>(x, start, to)) return false;
   using T = Terms<double, K>;
   std::vector<T> area(static_cast<size_t>(2 * m));
   T* previous = area.data();  // tails of the block before, against this block's first bar
@@ -167,6 +173,10 @@ QORVEX_INLINE inline void BlocksOneByOne(int64_t start, int64_t to, int64_t m, c
       previous[q] = tail = Plus<double, K>(tail, TermsAt<K, S>(x, start - m + q, start, terms));
     }
   }
+  auto emit = [&](int64_t i, int64_t q, const Values<double, S>& refs, const T& sums) QORVEX_INLINE {
+    const auto [v, kept] = value(i, static_cast<double>(q), refs, sums);
+    out[i] = kept ? v : exact(i);
+  };
   for (; start < to; start += m) {
     const int64_t end = std::min(to, start + m), nextStart = start + m;
     const Values<double, S> refs = ValuesAt<S>(x, start);
@@ -186,46 +196,72 @@ QORVEX_INLINE inline void BlocksOneByOne(int64_t start, int64_t to, int64_t m, c
     }
     std::swap(previous, next);
   }
+  return true;
 }
 
 // The block sums for bars from .. to-1: the first window whole, then four consecutive blocks at a
 // time in the lanes (the tails of the four blocks before them in one backward pass, then the heads
 // in a forward one, while the group's bars are in cache), and the blocks left over one by one.
 // Each lane adds the same terms in the same order as the one-by-one form, so both give the same
-// bits. Without kLanes, every block goes one by one, in order.
-template <int K, int S, bool kLanes = true, typename TermsOf, typename Emit>
-QORVEX_INLINE inline void BlockMoments(int64_t from, int64_t to, int64_t m, const Sources<S>& x,
-                                TermsOf terms, Emit emit) {
-  if (from >= to) return;
-  Terms<double, K> sums{};
-  for (int64_t j = from - m + 1; j <= from; ++j) sums = Plus<double, K>(sums, TermsAt<K, S>(x, j, from, terms));
-  emit(from, int64_t{0}, ValuesAt<S>(x, from), sums);
+// bits. Windows whose digits were lost are recomputed after their group, off the main loop. With
+// kLanes false, every block goes one by one, in order.
+template <int K, int S, bool kLanes, typename TermsOf, typename Value, typename Exact>
+QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, int64_t m,
+                                       const Sources<S>& x, TermsOf terms, Value value, Exact exact) {
+  if (from >= to) return true;
+  if (!AllFinite<S>(x, from - m + 1, from + 1)) return false;
+  {
+    Terms<double, K> sums{};
+    for (int64_t j = from - m + 1; j <= from; ++j) sums = Plus<double, K>(sums, TermsAt<K, S>(x, j, from, terms));
+    const auto [v, kept] = value(from, 0.0, ValuesAt<S>(x, from), sums);
+    out[from] = kept ? v : exact(from);
+  }
   int64_t start = from + 1;
   if constexpr (kLanes) {
-    if (start + 4 * m > to) return BlocksOneByOne<K, S>(start, to, m, x, terms, emit);
+    if (start + 4 * m > to) return BlocksOneByOne<K, S>(out, start, to, m, x, terms, value, exact);
     using L = Terms<Quad, K>;
-    // As doubles: a Quad is 16-byte aligned where the default target allocates it, and the
-    // AVX2 code would take it for 32-byte aligned. tails[m] stays 0: the head alone.
-    std::vector<double> tailArea(static_cast<size_t>(m + 1) * sizeof(L) / sizeof(double));
-    const auto tails = [area = tailArea.data()](int64_t q) QORVEX_INLINE { return area + q * (sizeof(L) / sizeof(double)); };
+    // As doubles: a Quad is 16-byte aligned where the default target allocates it, and the AVX2
+    // code would take it for 32-byte aligned. tails(m) stays 0: the head alone.
+    constexpr int64_t kPerQ = sizeof(L) / sizeof(double);
+    std::vector<double> tailArea(static_cast<size_t>((m + 1) * kPerQ)), keptArea(static_cast<size_t>(4 * m));
+    double* const tails = tailArea.data();
+    double* const keptAt = keptArea.data();
     for (; start + 4 * m <= to; start += 4 * m) {
       Values<Quad, S> refs;
       for (int s = 0; s < S; ++s) refs[s] = Gather(x[s] + start, m);
       L tail{};
-      for (int64_t q = m - 1; q >= 0; --q) {
-        tail = Plus<Quad, K>(tail, TermsAt<K, S>(x, start - m + q, m, static_cast<double>(q - m), refs, terms));
-        for (int k = 0; k < K; ++k) StoreQuad(tails(q) + 4 * k, tail[k]);
+      Quad offset = Quad{} - 1;
+      for (int64_t q = m - 1; q >= 0; --q, offset -= 1) {
+        tail = Plus<Quad, K>(tail, TermsAt<K, S>(x, start - m + q, m, offset, refs, terms));
+        for (int k = 0; k < K; ++k) StoreQuad(tails + q * kPerQ + 4 * k, tail[k]);
       }
+      // The tails cover the blocks before the last lane's; a sum that is not finite may also be
+      // one that overflowed, which the values themselves tell.
+      if (!AllFinite(tail) && !AllFinite<S>(x, start - m, start + 3 * m)) return false;
+      if (!AllFinite<S>(x, start + 3 * m, start + 4 * m)) return false;
       L head{};
-      for (int64_t q = 0; q < m; ++q) {
-        head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, static_cast<double>(q), refs, terms));
+      QuadBits lost{};
+      offset = Quad{};
+      for (int64_t q = 0; q < m; ++q, offset += 1) {
+        head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, offset, refs, terms));
         L sums;
-        for (int k = 0; k < K; ++k) sums[k] = LoadQuad(tails(q + 1) + 4 * k) + head[k];
-        emit(start + q, q, refs, sums);
+        for (int k = 0; k < K; ++k) sums[k] = LoadQuad(tails + (q + 1) * kPerQ + 4 * k) + head[k];
+        const auto [v, kept] = value(start + q, offset, refs, sums);
+        Store(out, start + q, m, v);
+        StoreQuad(keptAt + 4 * q, reinterpret_cast<Quad>(kept));
+        lost |= ~kept;
+      }
+      if (__builtin_expect((lost[0] | lost[1] | lost[2] | lost[3]) != 0, 0)) {
+        for (int64_t q = 0; q < m; ++q) {
+          const QuadBits kept = reinterpret_cast<QuadBits>(LoadQuad(keptAt + 4 * q));
+          for (int l = 0; l < 4; ++l) {
+            if (!kept[l]) out[start + q + l * m] = exact(start + q + l * m);
+          }
+        }
       }
     }
   }
-  BlocksOneByOne<K, S>(start, to, m, x, terms, emit);
+  return BlocksOneByOne<K, S>(out, start, to, m, x, terms, value, exact);
 }
 
 }  // namespace qorvex::fn::blocks

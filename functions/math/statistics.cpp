@@ -350,43 +350,56 @@ struct Flatness {
   }
 };
 
-// The least-squares slope of the window lo..hi against positions 1..m, centred: the two-pass
-// form the block sums fall back on.
-double CentredSlope(const double* x, int64_t lo, int64_t hi) {
-  const double m = static_cast<double>(hi - lo + 1), mean = Sum(x, {lo, hi, hi - lo + 1}) / m;
+// The least-squares line of the window lo..hi against positions 1..m, centred: the two-pass
+// form the block sums fall back on. The spread of the positions is exact in integers.
+struct CentredLine {
+  double mean, slope;
+};
+CentredLine CentredLineOf(const double* x, int64_t lo, int64_t hi) {
+  const int64_t count = hi - lo + 1;
+  const double m = static_cast<double>(count), mean = Sum(x, {lo, hi, count}) / m;
   const double centre = (m + 1) / 2;
-  double sxy = 0, sxx = 0;
-  for (int64_t j = lo; j <= hi; ++j) {
-    const double p = static_cast<double>(j - lo + 1) - centre;
-    sxy += p * (x[j] - mean);
-    sxx += p * p;
-  }
-  return sxy / sxx;
+  double sxy = 0;
+  for (int64_t j = lo; j <= hi; ++j) sxy += (static_cast<double>(j - lo + 1) - centre) * (x[j] - mean);
+  const __int128 mm = count;
+  return {mean, sxy / (static_cast<double>(mm * (mm * mm - 1)) / 12)};
+}
+double CentredSlope(const double* x, int64_t lo, int64_t hi) { return CentredLineOf(x, lo, hi).slope; }
+// The line at the newest bar, (m - 1) / 2 positions past the centre.
+double CentredLineValue(const double* x, int64_t lo, int64_t hi) {
+  const CentredLine line = CentredLineOf(x, lo, hi);
+  return line.mean + line.slope * (static_cast<double>(hi - lo) / 2);
 }
 
 // SLOPE and FORCAST over a constant length m >= 2 of a series finite from f, from the sums of
 // d = x - x[ref], (j - ref) d and d^2: the slope is (sum of (p - centre) d) / spread, and the line
 // at the newest bar is the mean plus the slope times (m - 1) / 2. A window of equal values has
-// all terms 0: slope 0 and its value as the line.
-__attribute__((target_clones("avx2", "default"))) void RegressionBlocks(int n, double* out,
+// all terms 0: slope 0 and its value as the line. False when a value that is not finite stopped
+// it.
+template <bool kLineValue>
+__attribute__((target_clones("avx2", "default"))) bool RegressionBlocks(int n, double* out,
                                                                         const double* x, int f,
-                                                                        int64_t m, bool lineValue) {
+                                                                        int64_t m) {
   const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
   const __int128 mm = m;
   const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
   // The terms that cancel in the moment are at most 2 m sum |d| <= 2 m sqrt(m S2) in size.
   const double scaleSquared = 4 * md * md * md;
   const blocks::DigitsKept kept(m);
-  blocks::BlockMoments<3, 1>(
-      f + m - 1, n, m, {x},
+  return blocks::BlockMoments<3, 1, true>(
+      out, f + m - 1, n, m, {x},
       [](auto offset, auto d) QORVEX_INLINE { return Terms<decltype(d), 3>{d, offset * d, d * d}; },
-      [&](int64_t i, int64_t q, const auto& ref, const auto& s) QORVEX_INLINE {
-        const double offset = static_cast<double>(q) - half;
-        const auto moment = s[1] - offset * s[0];
-        const auto slope = blocks::Checked(kept.Squared(moment, scaleSquared * s[2]), moment * perSpread, i, m,
-                                           [&](int64_t b) { return Rarely(CentredSlope, x, b - m + 1, b); });
-        blocks::Store(out, i, m, lineValue ? ref[0] + s[0] * perBar + slope * half : slope);
-      });
+      [&](int64_t, auto offset, const auto& ref, const auto& s) QORVEX_INLINE {
+        const auto moment = s[1] - (offset - half) * s[0];
+        const auto slope = moment * perSpread;
+        const auto digitsKept = kept.Squared(moment, scaleSquared * s[2]);
+        if constexpr (kLineValue) {
+          return std::pair{ref[0] + s[0] * perBar + slope * half, digitsKept};
+        } else {
+          return std::pair{slope, digitsKept};
+        }
+      },
+      [&](int64_t b) { return Rarely(kLineValue ? CentredLineValue : CentredSlope, x, b - m + 1, b); });
 }
 
 // The terms of two series at a bar: dx, dy, dx dy, dx², dy².
@@ -396,30 +409,29 @@ constexpr auto kPairTerms = [](auto, auto dx, auto dy) QORVEX_INLINE {
 
 // COVAR over a constant length m >= 2 of two series finite from f: (Sxy - Sx Sy / m) / m on
 // the block sums, the two-pass form on cancellation; exactly 0 where either window holds one
-// value, whose terms are then all 0.
-__attribute__((target_clones("avx2", "default"))) void CovarianceBlocks(int n, double* out,
+// value, whose terms are then all 0. False when a value that is not finite stopped it.
+__attribute__((target_clones("avx2", "default"))) bool CovarianceBlocks(int n, double* out,
                                                                         const double* x,
                                                                         const double* y, int f,
                                                                         int64_t m) {
   const double md = static_cast<double>(m), perBar = 1 / md;
   const blocks::DigitsKept kept(m);
-  blocks::BlockMoments<5, 2>(
-      f + m - 1, n, m, {x, y}, kPairTerms,
-      [&](int64_t i, int64_t, const auto&, const auto& s) QORVEX_INLINE {
+  return blocks::BlockMoments<5, 2, true>(
+      out, f + m - 1, n, m, {x, y}, kPairTerms,
+      [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto cross = s[2] - s[0] * s[1] * perBar;
         // Adding +0 writes the 0 of a window of equal values as +0.
-        blocks::Store(out, i, m, blocks::Checked(kept.Squared(cross, 4 * s[3] * s[4]), cross * perBar + 0.0, i, m,
-                                                 [&](int64_t b) {
-                                                   return Rarely(Covariance, x, y, Window{b - m + 1, b, m});
-                                                 }));
-      });
+        return std::pair{cross * perBar + 0.0, kept.Squared(cross, 4 * s[3] * s[4])};
+      },
+      [&](int64_t b) { return Rarely(Covariance, x, y, Window{b - m + 1, b, m}); });
 }
 
 // RELATE over a constant length m >= 2 of two series finite from f, in one pass of the sums
 // COVAR and the two STDP would take: the m's cancel, leaving Sxy' / sqrt(DEVSQx DEVSQy) with
 // Sxy' = Sxy - Sx Sy / m; the two-pass forms on cancellation. Bars without a full window get
-// 0 / 0, as the three zero-filled scratch series would give them.
-__attribute__((target_clones("avx2", "default"))) void CorrelationBlocks(int n, double* out,
+// 0 / 0, as the three zero-filled scratch series would give them. False when a value that is
+// not finite stopped it.
+__attribute__((target_clones("avx2", "default"))) bool CorrelationBlocks(int n, double* out,
                                                                          const double* x,
                                                                          const double* y, int f,
                                                                          int64_t m) {
@@ -427,44 +439,43 @@ __attribute__((target_clones("avx2", "default"))) void CorrelationBlocks(int n, 
   for (int64_t i = 0; i < f + m - 1 && i < n; ++i) out[i] = zero / (zero * zero);
   const double md = static_cast<double>(m), perBar = 1 / md;
   const blocks::DigitsKept kept(m);
-  blocks::BlockMoments<5, 2>(
-      f + m - 1, n, m, {x, y}, kPairTerms,
-      [&](int64_t i, int64_t, const auto&, const auto& s) QORVEX_INLINE {
+  return blocks::BlockMoments<5, 2, true>(
+      out, f + m - 1, n, m, {x, y}, kPairTerms,
+      [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto cross = s[2] - s[0] * s[1] * perBar;
         const auto devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
-        const auto value = cross / blocks::Root(blocks::Positive(devX) * blocks::Positive(devY));
-        const auto digitsKept = kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4]);
-        blocks::Store(out, i, m, blocks::Checked(digitsKept, value, i, m, [&](int64_t b) {
-          return Rarely(
-              [](const double* x, const double* y, Window w) {
-                const double n = static_cast<double>(w.n);
-                return Covariance(x, y, w) / (std::sqrt(DevSq(x, w) / n) * std::sqrt(DevSq(y, w) / n));
-              },
-              x, y, Window{b - m + 1, b, m});
-        }));
+        return std::pair{cross / blocks::Root(blocks::Positive(devX) * blocks::Positive(devY)),
+                         kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4])};
+      },
+      [&](int64_t b) {
+        return Rarely(
+            [](const double* x, const double* y, Window w) {
+              const double n = static_cast<double>(w.n);
+              return Covariance(x, y, w) / (std::sqrt(DevSq(x, w) / n) * std::sqrt(DevSq(y, w) / n));
+            },
+            x, y, Window{b - m + 1, b, m});
       });
 }
 
 // DEVSQ over a constant length m >= 2 of a series finite from f: S2 - S1^2 / m on the block
 // sums, the two-pass form where cancellation would cost digits. A window of equal values holds
 // its reference bar, so its terms and its DEVSQ are exactly 0. finish(dev) takes a double or a
-// Quad.
+// Quad. False when a value that is not finite stopped it.
 template <typename Finish>
-__attribute__((target_clones("avx2", "default"))) void DevSqBlocks(int n, double* out,
+__attribute__((target_clones("avx2", "default"))) bool DevSqBlocks(int n, double* out,
                                                                    const double* x, int f,
                                                                    int64_t m, Finish finish) {
   const double perBar = 1 / static_cast<double>(m);
   const blocks::DigitsKept kept(m);
-  blocks::BlockMoments<2, 1>(
-      f + m - 1, n, m, {x},
+  return blocks::BlockMoments<2, 1, true>(
+      out, f + m - 1, n, m, {x},
       [](auto, auto d) QORVEX_INLINE { return Terms<decltype(d), 2>{d, d * d}; },
-      [&](int64_t i, int64_t, const auto&, const auto& s) QORVEX_INLINE {
+      [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto dev = s[1] - s[0] * s[0] * perBar;
         // -0 and below give +0.
-        blocks::Store(out, i, m, blocks::Checked(kept(dev, s[1]), finish(blocks::Positive(dev)), i, m, [&](int64_t b) {
-          return finish(Rarely(DevSq, x, Window{b - m + 1, b, m}));
-        }));
-      });
+        return std::pair{finish(blocks::Positive(dev)), kept(dev, s[1])};
+      },
+      [&](int64_t b) { return finish(Rarely(DevSq, x, Window{b - m + 1, b, m})); });
 }
 
 // Returns the bar from which the block form wrote finish(DEVSQ) instead of DEVSQ, or n;
@@ -472,8 +483,7 @@ __attribute__((target_clones("avx2", "default"))) void DevSqBlocks(int n, double
 template <typename Finishing>
 int DevSqWhole(int n, double* out, const double* x, const double* len, Finishing finishing) {
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true); m > 0 && AllFinite(x, f, n)) {
-    DevSqBlocks(n, out, x, f, m, finishing(len[f]));
+  if (const int64_t m = BlockLength(len, f, n, true); m > 0 && DevSqBlocks(n, out, x, f, m, finishing(len[f]))) {
     return static_cast<int>(f + m - 1);
   }
   const double ref = Reference(x, f, n);
@@ -823,21 +833,20 @@ __attribute__((target_clones("avx2", "default"))) double AbsoluteDeviations(cons
 
 // AVEDEV over a constant length m of 2 .. kShortDeviation bars of a series finite from f: the
 // windows that reach before f go the plain way; full ones take their mean from block sums and
-// their deviations from one vector pass, and a window of one value gets exactly 0.
-void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
+// their deviations from one vector pass, and a window of one value gets exactly 0. False when a
+// value that is not finite stopped it.
+bool AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
   for (int64_t i = f; i < f + m - 1 && i < n; ++i) AveDevAt(out, x, CutWindow(i, m));
   Flatness flat(x, f, m);
   const double perBar = 1 / static_cast<double>(m);
   // One by one: the flatness is kept bar by bar.
-  blocks::BlockMoments<1, 1, false>(
-      f + m - 1, n, m, {x}, [](double, double d) QORVEX_INLINE { return Terms<double, 1>{d}; },
-      [&](int64_t i, int64_t, const auto& ref, const Terms<double, 1>& s) QORVEX_INLINE {
-        if (flat.At(i)) {
-          out[i] = 0;
-          return;
-        }
-        out[i] = AbsoluteDeviations(x + i - m + 1, m, ref[0] + s[0] * perBar) * perBar;
-      });
+  return blocks::BlockMoments<1, 1, false>(
+      out, f + m - 1, n, m, {x}, [](double, double d) QORVEX_INLINE { return Terms<double, 1>{d}; },
+      [&](int64_t i, double, const auto& ref, const Terms<double, 1>& s) QORVEX_INLINE {
+        if (flat.At(i)) return std::pair{0.0, true};
+        return std::pair{AbsoluteDeviations(x + i - m + 1, m, ref[0] + s[0] * perBar) * perBar, true};
+      },
+      [](int64_t) { return 0.0; });
 }
 
 // Bars with no window length (NaN or below 1) are left alone. Short windows, empty ones
@@ -845,10 +854,7 @@ void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
   if (const int f = FirstValid(x, n); f < n && AllEqual(len, f, n) && len[f] >= 1) {
     const int64_t m = Length(len[f]);
-    if (m >= 2 && m <= kShortDeviation && m <= n - f && AllFinite(x, f, n)) {
-      AveDevBlocks(n, out, x, f, m);
-      return;
-    }
+    if (m >= 2 && m <= kShortDeviation && m <= n - f && AveDevBlocks(n, out, x, f, m)) return;
   }
   auto window = [&](int64_t i) { return CutWindow(i, Length(len[i])); };
   LongDeviations long_(x, n);
@@ -923,8 +929,7 @@ int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
   if (IsConstantSeries(len, n)) {
     const int64_t m = Length(FirstElement(len));
     if (const int f = FirstValid(x, n); m >= 2 && m <= kBlockLengthLimit && m <= n - f &&
-                                        AllFinite(x, f, n)) {
-      RegressionBlocks(n, out, x, f, m, false);
+                                        RegressionBlocks<false>(n, out, x, f, m)) {
       return 0;
     }
     RegressionWhole(n, out, x, [m](int) { return m; }, r, FastSlope, true);
@@ -956,10 +961,7 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
   const int64_t m = Length(FirstElement(len));
   if (m <= 1) return 0;
   const int f = FirstValid(x, n);
-  if (m <= kBlockLengthLimit && m <= n - f && AllFinite(x, f, n)) {
-    RegressionBlocks(n, out, x, f, m, true);
-    return 0;
-  }
+  if (m <= kBlockLengthLimit && m <= n - f && RegressionBlocks<true>(n, out, x, f, m)) return 0;
   int64_t lastNaN = f - 1, sinceExact = m;
   LineSums s;
   for (int64_t i = f; i < n; ++i, ++sinceExact) {
@@ -1000,8 +1002,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
   if (const int64_t m = BlockLength(len, f, n, true);
-      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
-    CovarianceBlocks(n, out, x, y, f, m);
+      m > 0 && CovarianceBlocks(n, out, x, y, f, m)) {
     return 0;
   }
   const double rx = Reference(x, f, n), ry = Reference(y, f, n);
@@ -1064,8 +1065,7 @@ int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const d
   }
   const int f = FirstValid(x, n);
   if (const int64_t m = BlockLength(len, f, n, true);
-      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
-    CorrelationBlocks(n, out, x, y, f, m);
+      m > 0 && CorrelationBlocks(n, out, x, y, f, m)) {
     return 0;
   }
   std::unique_ptr<double[]> scratch(new (std::nothrow) double[3 * static_cast<size_t>(n)]());
