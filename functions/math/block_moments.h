@@ -58,12 +58,9 @@ QORVEX_INLINE inline Quad Root(Quad v) {
 }
 
 // Four doubles from memory and back, at any alignment.
-QORVEX_INLINE inline Quad LoadQuad(const double* p) {
-  Quad v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-QORVEX_INLINE inline void StoreQuad(double* p, Quad v) { std::memcpy(p, &v, sizeof v); }
+typedef double UnalignedQuad __attribute__((vector_size(32), aligned(8), may_alias));
+QORVEX_INLINE inline Quad LoadQuad(const double* p) { return *reinterpret_cast<const UnalignedQuad*>(p); }
+QORVEX_INLINE inline void StoreQuad(double* p, Quad v) { *reinterpret_cast<UnalignedQuad*>(p) = v; }
 
 // Bars p, p + m, p + 2m, p + 3m: the same position in four consecutive blocks of m bars.
 QORVEX_INLINE inline Quad Gather(const double* p, int64_t m) { return Quad{p[0], p[m], p[2 * m], p[3 * m]}; }
@@ -73,11 +70,13 @@ QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
   for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
 }
 
-// Whether every lane of every value is finite: x - x is 0 then, NaN otherwise.
-template <size_t K>
-QORVEX_INLINE inline bool AllFinite(const std::array<Quad, K>& v) {
+// Whether the `count` doubles from p are all finite: x - x is 0 then, NaN otherwise.
+QORVEX_INLINE inline bool AllFinite(const double* p, int count) {
   QuadBits finite = QuadBits{} - 1;
-  for (size_t k = 0; k < K; ++k) finite &= v[k] - v[k] == 0;
+  for (int k = 0; k < count; k += 4) {
+    const Quad v = LoadQuad(p + k);
+    finite &= v - v == 0;
+  }
   return (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
 }
 
@@ -143,12 +142,14 @@ QORVEX_INLINE inline Terms<Quad, K> TermsAt(const Sources<S>& x, int64_t j, int6
 template <int S>
 QORVEX_INLINE inline Values<double, S> ValuesAt(const Sources<S>& x, int64_t j) {
   Values<double, S> v;
+  #pragma GCC unroll 2
   for (int s = 0; s < S; ++s) v[s] = x[s][j];
   return v;
 }
 
 template <int S>
 QORVEX_INLINE inline bool AllFinite(const Sources<S>& x, int64_t from, int64_t to) {
+  #pragma GCC unroll 2
   for (int s = 0; s < S; ++s) {
     if (!qorvex::AllFinite(x[s], from, to)) return false;
   }
@@ -228,30 +229,33 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
     double* const keptAt = keptArea.data();
     for (; start + 4 * m <= to; start += 4 * m) {
       Values<Quad, S> refs;
+      #pragma GCC unroll 2
       for (int s = 0; s < S; ++s) refs[s] = Gather(x[s] + start, m);
       L tail{};
       Quad offset = Quad{} - 1;
       for (int64_t q = m - 1; q >= 0; --q, offset -= 1) {
-        tail = Plus<Quad, K>(tail, TermsAt<K, S>(x, start - m + q, m, offset, refs, terms));
-        for (int k = 0; k < K; ++k) StoreQuad(tails + q * kPerQ + 4 * k, tail[k]);
+        const L t = TermsAt<K, S>(x, start - m + q, m, offset, refs, terms);
+        #pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) StoreQuad(tails + q * kPerQ + 4 * k, tail[k] += t[k]);
       }
       // The tails cover the blocks before the last lane's; a sum that is not finite may also be
       // one that overflowed, which the values themselves tell.
-      if (!AllFinite(tail) && !AllFinite<S>(x, start - m, start + 3 * m)) return false;
+      if (!AllFinite(tails, 4 * K) && !AllFinite<S>(x, start - m, start + 3 * m)) return false;
       if (!AllFinite<S>(x, start + 3 * m, start + 4 * m)) return false;
       L head{};
-      QuadBits lost{};
+      QuadBits allKept = QuadBits{} - 1;
       offset = Quad{};
       for (int64_t q = 0; q < m; ++q, offset += 1) {
         head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, offset, refs, terms));
         L sums;
+        #pragma GCC unroll 8
         for (int k = 0; k < K; ++k) sums[k] = LoadQuad(tails + (q + 1) * kPerQ + 4 * k) + head[k];
         const auto [v, kept] = value(start + q, offset, refs, sums);
         Store(out, start + q, m, v);
         StoreQuad(keptAt + 4 * q, reinterpret_cast<Quad>(kept));
-        lost |= ~kept;
+        allKept &= kept;
       }
-      if (__builtin_expect((lost[0] | lost[1] | lost[2] | lost[3]) != 0, 0)) {
+      if (__builtin_expect((allKept[0] & allKept[1] & allKept[2] & allKept[3]) == 0, 0)) {
         for (int64_t q = 0; q < m; ++q) {
           const QuadBits kept = reinterpret_cast<QuadBits>(LoadQuad(keptAt + 4 * q));
           for (int l = 0; l < 4; ++l) {
