@@ -70,6 +70,12 @@ QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
   for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
 }
 
+// Whether every lane of a mask is set.
+QORVEX_INLINE inline bool AllLanes(QuadBits k) {
+  const QuadBits halves = k & __builtin_shuffle(k, QuadBits{2, 3, 0, 1});
+  return (halves & __builtin_shuffle(halves, QuadBits{1, 0, 3, 2}))[0] != 0;
+}
+
 // Whether the `count` doubles from p are all finite: x - x is 0 then, NaN otherwise.
 QORVEX_INLINE inline bool AllFinite(const double* p, int count) {
   QuadBits finite = QuadBits{} - 1;
@@ -77,7 +83,7 @@ QORVEX_INLINE inline bool AllFinite(const double* p, int count) {
     const Quad v = LoadQuad(p + k);
     finite &= v - v == 0;
   }
-  return (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
+  return AllLanes(finite);
 }
 
 // Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
@@ -222,47 +228,65 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
     if (start + 4 * m > to) return BlocksOneByOne<K, S>(out, start, to, m, x, terms, value, exact);
     using L = Terms<Quad, K>;
     // As doubles: a Quad is 16-byte aligned where the default target allocates it, and the AVX2
-    // code would take it for 32-byte aligned. tails(m) stays 0: the head alone.
+    // code would take it for 32-byte aligned. Two areas of tails, the group's and the next's;
+    // tails at q = m stay 0, the head alone.
     constexpr int64_t kPerQ = sizeof(L) / sizeof(double);
-    std::vector<double> tailArea(static_cast<size_t>((m + 1) * kPerQ)), keptArea(static_cast<size_t>(4 * m));
-    double* const tails = tailArea.data();
-    double* const keptAt = keptArea.data();
-    for (; start + 4 * m <= to; start += 4 * m) {
+    const size_t tailSize = static_cast<size_t>((m + 1) * kPerQ);
+    std::vector<double> area(2 * tailSize + static_cast<size_t>(4 * m));
+    double* tails = area.data();
+    double* nextTails = tails + tailSize;
+    double* const keptAt = nextTails + tailSize;
+    const auto refsAt = [&](int64_t start) QORVEX_INLINE {
       Values<Quad, S> refs;
-      #pragma GCC unroll 2
+#pragma GCC unroll 2
       for (int s = 0; s < S; ++s) refs[s] = Gather(x[s] + start, m);
+      return refs;
+    };
+    // The tails of the group from `start`, over the blocks before each lane's: false when a
+    // value there is not finite. A sum that is not finite may also be one that overflowed, which
+    // the values themselves tell.
+    const auto tailsOf = [&](int64_t start, double* into) QORVEX_INLINE {
+      const Values<Quad, S> refs = refsAt(start);
       L tail{};
       Quad offset = Quad{} - 1;
       for (int64_t q = m - 1; q >= 0; --q, offset -= 1) {
         const L t = TermsAt<K, S>(x, start - m + q, m, offset, refs, terms);
-        #pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) StoreQuad(tails + q * kPerQ + 4 * k, tail[k] += t[k]);
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) StoreQuad(into + q * kPerQ + 4 * k, tail[k] += t[k]);
       }
-      // The tails cover the blocks before the last lane's; a sum that is not finite may also be
-      // one that overflowed, which the values themselves tell.
-      if (!AllFinite(tails, 4 * K) && !AllFinite<S>(x, start - m, start + 3 * m)) return false;
-      if (!AllFinite<S>(x, start + 3 * m, start + 4 * m)) return false;
+      return AllFinite(into, 4 * K) || AllFinite<S>(x, start - m, start + 3 * m);
+    };
+    if (!tailsOf(start, tails)) return false;
+    for (; start + 4 * m <= to; start += 4 * m) {
+      // The next group's tails cover the last lane's head block, which is checked before any
+      // window holding it is written.
+      if (start + 8 * m <= to ? !tailsOf(start + 4 * m, nextTails) : !AllFinite<S>(x, start + 3 * m, start + 4 * m)) {
+        return false;
+      }
+      const Values<Quad, S> refs = refsAt(start);
       L head{};
       QuadBits allKept = QuadBits{} - 1;
-      offset = Quad{};
+      Quad offset = Quad{};
       for (int64_t q = 0; q < m; ++q, offset += 1) {
         head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, offset, refs, terms));
         L sums;
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int k = 0; k < K; ++k) sums[k] = LoadQuad(tails + (q + 1) * kPerQ + 4 * k) + head[k];
         const auto [v, kept] = value(start + q, offset, refs, sums);
         Store(out, start + q, m, v);
         StoreQuad(keptAt + 4 * q, reinterpret_cast<Quad>(kept));
         allKept &= kept;
       }
-      if (__builtin_expect((allKept[0] & allKept[1] & allKept[2] & allKept[3]) == 0, 0)) {
+      if (__builtin_expect(!AllLanes(allKept), 0)) {
         for (int64_t q = 0; q < m; ++q) {
           const QuadBits kept = reinterpret_cast<QuadBits>(LoadQuad(keptAt + 4 * q));
+          if (AllLanes(kept)) continue;
           for (int l = 0; l < 4; ++l) {
             if (!kept[l]) out[start + q + l * m] = exact(start + q + l * m);
           }
         }
       }
+      std::swap(tails, nextTails);
     }
   }
   return BlocksOneByOne<K, S>(out, start, to, m, x, terms, value, exact);
