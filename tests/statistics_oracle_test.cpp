@@ -1,7 +1,8 @@
 // The block forms of the constant-length statistics against the two-pass per-window forms
 // (and the mean deviation against its plain form):
-// prices around 10^4 moving by whole cents, a random walk, and stretches of equal values, on
-// series long enough to cross many blocks. Every written value within 1e-10 of the two-pass
+// prices around 10^4 moving by whole cents, a random walk, stretches of equal values, and jumps
+// with tiny moves between them (where block sums lose their digits and windows are recomputed),
+// on series long enough to cross many blocks. Every written value within 1e-10 of the two-pass
 // value (relative, with a floor where the statistic itself cancels to near 0), exactly 0 on
 // windows of equal values.
 #include <cmath>
@@ -14,35 +15,39 @@ namespace {
 
 using Series = std::vector<double>;
 
-double Mean(const Series& x, int64_t lo, int64_t hi) {
-  double s = 0;
+// The two-pass forms, in extended precision: in double, the rounding of the mean alone can
+// reach 1e-10 of a deviation sum whose values differ in their last ten digits.
+using Wide = long double;
+
+Wide Mean(const Series& x, int64_t lo, int64_t hi) {
+  Wide s = 0;
   for (int64_t j = lo; j <= hi; ++j) s += x[j];
-  return s / static_cast<double>(hi - lo + 1);
+  return s / static_cast<Wide>(hi - lo + 1);
 }
 
 double DevSq(const Series& x, int64_t lo, int64_t hi) {
-  const double mean = Mean(x, lo, hi);
-  double s = 0;
+  const Wide mean = Mean(x, lo, hi);
+  Wide s = 0;
   for (int64_t j = lo; j <= hi; ++j) s += (x[j] - mean) * (x[j] - mean);
-  return s;
+  return static_cast<double>(s);
 }
 
 double Cov(const Series& x, const Series& y, int64_t lo, int64_t hi) {
-  const double mx = Mean(x, lo, hi), my = Mean(y, lo, hi);
-  double s = 0;
+  const Wide mx = Mean(x, lo, hi), my = Mean(y, lo, hi);
+  Wide s = 0;
   for (int64_t j = lo; j <= hi; ++j) s += (x[j] - mx) * (y[j] - my);
-  return s / static_cast<double>(hi - lo + 1);
+  return static_cast<double>(s / static_cast<Wide>(hi - lo + 1));
 }
 
 // Slope against positions 1..m and its spread, centred.
 double Slope(const Series& x, int64_t lo, int64_t hi) {
-  const double my = Mean(x, lo, hi), c = static_cast<double>(hi - lo + 2) / 2;
-  double sxy = 0, sxx = 0;
+  const Wide my = Mean(x, lo, hi), c = static_cast<Wide>(hi - lo + 2) / 2;
+  Wide sxy = 0, sxx = 0;
   for (int64_t j = lo; j <= hi; ++j) {
-    const double p = static_cast<double>(j - lo + 1) - c;
+    const Wide p = static_cast<Wide>(j - lo + 1) - c;
     sxy += p * (x[j] - my), sxx += p * p;
   }
-  return sxy / sxx;
+  return static_cast<double>(sxy / sxx);
 }
 
 bool Flat(const Series& x, int64_t lo, int64_t hi) {
@@ -60,7 +65,8 @@ Series Prices(std::mt19937& rng, int n, int shape) {
     if (shape == 0) level = std::round((level + 0.01 * std::round(2 * step(rng))) * 100) / 100;
     if (shape == 1) level *= 1 + 0.01 * step(rng);
     if (shape == 2 && rng() % 30 == 0) level = std::round(100 + 5 * step(rng));
-    x[i] = level;
+    if (shape == 3 && rng() % 25 == 0) level += 10 * step(rng);
+    x[i] = shape == 3 ? level + 1e-7 * step(rng) : level;
   }
   return x;
 }
@@ -74,9 +80,10 @@ Series Output(const char* name, const std::vector<Arg>& args, size_t n) {
 TEST(StatisticsBlockForms, MatchTwoPassWindows) {
   std::mt19937 rng(41);
   const int n = 60000;
-  for (int shape = 0; shape < 3; ++shape) {
+  for (int shape = 0; shape < 4; ++shape) {
     const Series x = Prices(rng, n, shape), y = Prices(rng, n, shape);
-    for (int m : {2, 5, 20, 250}) {
+    // Lengths below, at and above the four lanes, and long.
+    for (int m : {2, 3, 4, 5, 7, 20, 250}) {
       SCOPED_TRACE("shape " + std::to_string(shape) + " length " + std::to_string(m));
       const Series devsq = Output("DEVSQ", {S(x), Num(m)}, n), varp = Output("VARP", {S(x), Num(m)}, n);
       const Series var = Output("VAR", {S(x), Num(m)}, n), stdp = Output("STDP", {S(x), Num(m)}, n);
@@ -92,7 +99,7 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
         const double dx = DevSq(x, lo, i), dy = DevSq(y, lo, i);
         // The mean deviation rounds its mean and its sum of deviations by about m ulp of the
         // window's magnitude each.
-        const double mean = Mean(x, lo, i);
+        const double mean = static_cast<double>(Mean(x, lo, i));
         double deviations = 0, magnitude = 0;
         for (int64_t j = lo; j <= i; ++j) {
           deviations += std::fabs(x[j] - mean), magnitude = std::max(magnitude, std::fabs(x[j]));
@@ -124,7 +131,7 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
         }
         const double b = Slope(x, lo, i), noise = std::sqrt(dx / (double(m) * m * m));
         ASSERT_NEAR(slope[i], b, 1e-10 * std::fabs(b) + 1e-12 * noise) << "bar " << i;
-        const double f = Mean(x, lo, i) + b * (m - 1) / 2.0;
+        const double f = static_cast<double>(Mean(x, lo, i)) + b * (m - 1) / 2.0;
         ASSERT_NEAR(line[i], f, 1e-10 * std::fabs(f)) << "bar " << i;
       }
     }
