@@ -6,7 +6,9 @@
 // value (relative, with a floor where the statistic itself cancels to near 0), exactly 0 on
 // windows of equal values.
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
 
 #include "tests/support/harness.h"
 
@@ -138,21 +140,115 @@ TEST(StatisticsBlockForms, MatchTwoPassWindows) {
   }
 }
 
-// A NaN or an infinity anywhere hands the whole series to the careful forms, which write the
-// same bars around it as the windows that avoid it.
-TEST(StatisticsBlockForms, InvalidValuesFallBackToTheCarefulForms) {
+// A NaN or an infinity hands the series to the careful forms, also after the block form has
+// written the bars before it, which are then written again. A bar whose window holds a NaN is
+// left alone (the variance family still transforms it, RELATE divides 0 by 0); an infinity
+// gives NaN, or leaves the bar alone for SLOPE, which takes it as invalid; every other bar
+// matches the two-pass form. The value arrives in the first window, in the first group of
+// blocks and in its last lane, mid-series, in the last lane of the last group, among the blocks
+// left over and at the last bar; in X and, for the pairs, in Y.
+TEST(StatisticsBlockForms, InvalidValuesHandOverToTheCarefulForms) {
+  // Blocks of 5 bars from bar 5, grouped by four: the last group covers bars 565 .. 584.
+  const int n = 600, m = 5;
   std::mt19937 rng(43);
+  const Series cleanX = Prices(rng, n, 1), cleanY = Prices(rng, n, 1);
+  struct Statistic {
+    const char* name;
+    bool pair;
+    std::function<double(const Series&, const Series&, int64_t, int64_t)> value;
+    double holdingNaN;  // the bar whose window holds a NaN
+  };
+  auto devsq = [](const Series& x, const Series&, int64_t lo, int64_t hi) { return DevSq(x, lo, hi); };
+  auto per = [&](double d, bool root) {
+    return [=](const Series& x, const Series&, int64_t lo, int64_t hi) {
+      return root ? std::sqrt(DevSq(x, lo, hi) / d) : DevSq(x, lo, hi) / d;
+    };
+  };
+  const std::vector<Statistic> statistics = {
+      {"DEVSQ", false, devsq, U},
+      {"VARP", false, per(m, false), U / m},
+      {"VAR", false, per(m - 1, false), U / (m - 1)},
+      {"STDP", false, per(m, true), N},
+      {"STD", false, per(m - 1, true), N},
+      {"SLOPE", false, [](const Series& x, const Series&, int64_t lo, int64_t hi) { return Slope(x, lo, hi); }, U},
+      {"FORCAST", false,
+       [](const Series& x, const Series&, int64_t lo, int64_t hi) {
+         return static_cast<double>(Mean(x, lo, hi)) + Slope(x, lo, hi) * static_cast<double>(hi - lo) / 2;
+       },
+       U},
+      {"AVEDEV", false,
+       [](const Series& x, const Series&, int64_t lo, int64_t hi) {
+         const Wide mean = Mean(x, lo, hi);
+         Wide s = 0;
+         for (int64_t j = lo; j <= hi; ++j) s += std::fabs(x[j] - mean);
+         return static_cast<double>(s / static_cast<Wide>(hi - lo + 1));
+       },
+       U},
+      {"COVAR", true, Cov, U},
+      {"RELATE", true,
+       [](const Series& x, const Series& y, int64_t lo, int64_t hi) {
+         const double w = static_cast<double>(hi - lo + 1);
+         return Cov(x, y, lo, hi) / std::sqrt(DevSq(x, lo, hi) / w * DevSq(y, lo, hi) / w);
+       },
+       N},
+  };
+  for (const Statistic& st : statistics) {
+    for (int at : {2, 12, 22, 300, 583, 590, n - 1}) {
+      for (double bad : {N, Inf}) {
+        for (bool inY : {false, true}) {
+          if (inY && !st.pair) continue;
+          SCOPED_TRACE(std::string(st.name) + " bad value at " + std::to_string(at) + (inY ? " in Y" : " in X") +
+                       (std::isnan(bad) ? ", NaN" : ", infinity"));
+          Series x = cleanX, y = cleanY;
+          (inY ? y : x)[at] = bad;
+          std::vector<Arg> args = {S(x)};
+          if (st.pair) args.push_back(S(y));
+          args.push_back(Num(m));
+          const Series out = Output(st.name, args, n);
+          for (int64_t i = m - 1; i < n; ++i) {
+            const int64_t lo = i - m + 1;
+            if (lo <= at && at <= i) {
+              const double expected = std::isnan(bad) || std::string(st.name) == "SLOPE" ? st.holdingNaN : N;
+              if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(out[i])) << "bar " << i << ": " << out[i];
+              } else {
+                ASSERT_TRUE(host::SameBits(out[i], expected)) << "bar " << i << ": " << out[i];
+              }
+              continue;
+            }
+            const double v = st.value(x, y, lo, i);
+            ASSERT_NEAR(out[i], v, 1e-9 * std::fabs(v) + 1e-12) << "bar " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A bar's value does not depend on how many bars follow it: a terminal that extends the data
+// sees the bars it already had unchanged, to the bit, whether their blocks now run in the lanes
+// or one by one.
+TEST(StatisticsBlockForms, LaterBarsLeaveEarlierValuesAlone) {
+  std::mt19937 rng(53);
   const int n = 3000;
-  Series x = Prices(rng, n, 1);
-  x[1000] = N;
-  x[2000] = Inf;
-  const Series devsq = Output("DEVSQ", {S(x), Num(20)}, n), slope = Output("SLOPE", {S(x), Num(20)}, n);
-  for (int64_t i = 19; i < n; ++i) {
-    const bool holdsNaN = i >= 1000 && i < 1020, holdsInf = i >= 2000 && i < 2020;
-    ASSERT_EQ(host::SameBits(devsq[i], U), holdsNaN) << "bar " << i;
-    ASSERT_EQ(host::SameBits(slope[i], U), holdsNaN || holdsInf) << "bar " << i;
-    if (holdsNaN || holdsInf) continue;
-    ASSERT_NEAR(devsq[i], DevSq(x, i - 19, i), 1e-9 * DevSq(x, i - 19, i)) << "bar " << i;
+  const Series x = Prices(rng, n, 0), y = Prices(rng, n, 0);
+  for (int m : {2, 3, 7, 64}) {
+    for (const char* name : {"DEVSQ", "STD", "SLOPE", "FORCAST", "COVAR", "RELATE"}) {
+      const bool pair = std::string(name) == "COVAR" || std::string(name) == "RELATE";
+      auto call = [&](int bars) {
+        std::vector<Arg> args = {S(Series(x.begin(), x.begin() + bars))};
+        if (pair) args.push_back(S(Series(y.begin(), y.begin() + bars)));
+        args.push_back(Num(m));
+        return Output(name, args, bars);
+      };
+      const Series whole = call(n);
+      // Short enough that every block goes one by one; just short of the end of a group; long.
+      for (int bars : {4 * m + m - 1, 4 * m * 5 + m - 2, n - 1}) {
+        SCOPED_TRACE(std::string(name) + " length " + std::to_string(m) + " bars " + std::to_string(bars));
+        const Series part = call(bars);
+        for (int i = 0; i < bars; ++i) ASSERT_TRUE(host::SameBits(part[i], whole[i])) << "bar " << i;
+      }
+    }
   }
 }
 
