@@ -225,6 +225,38 @@ TEST(StatisticsBlockForms, InvalidValuesHandOverToTheCarefulForms) {
   }
 }
 
+// A length that differs at one late bar hands the series to the per-bar forms after the block
+// form has written the bars before it: every bar then takes its own length, or, for the
+// regressions, whose length is read at bar 0 when all lengths are within tolerance of it, that
+// one. The bar's length is one more than the others, or the same plus 1e-9.
+TEST(StatisticsBlockForms, ALengthChangingLateHandsOverToThePerBarForms) {
+  const int n = 600;
+  std::mt19937 rng(59);
+  const Series x = Prices(rng, n, 1), y = Prices(rng, n, 1);
+  for (int at : {12, 300, 583, 590}) {
+    for (double other : {6.0, 5 + 1e-9}) {
+      Series len(n, 5.0);
+      len[at] = other;
+      const bool tolerated = other < 5.5;
+      SCOPED_TRACE("length " + std::to_string(other) + " at " + std::to_string(at));
+      const Series devsq = Output("DEVSQ", {S(x), S(len)}, n), varp = Output("VARP", {S(x), S(len)}, n);
+      const Series slope = Output("SLOPE", {S(x), S(len)}, n), line = Output("FORCAST", {S(x), S(len)}, n);
+      const Series covar = Output("COVAR", {S(x), S(y), S(len)}, n);
+      for (int64_t i = 6; i < n; ++i) {
+        const int64_t m = i == at && !tolerated ? 6 : 5, lo = i - m + 1;
+        const double d = DevSq(x, lo, i), c = Cov(x, y, lo, i);
+        ASSERT_NEAR(devsq[i], d, 1e-9 * d) << "bar " << i;
+        ASSERT_NEAR(varp[i], d / len[i], 1e-9 * d) << "bar " << i;
+        ASSERT_NEAR(covar[i], c, 1e-9 * std::fabs(c) + 1e-12) << "bar " << i;
+        // The regressions take one length for all bars when all are within tolerance.
+        const double b = Slope(x, lo, i), f = static_cast<double>(Mean(x, lo, i)) + b * (m - 1) / 2.0;
+        ASSERT_NEAR(slope[i], b, 1e-9 * std::fabs(b) + 1e-12) << "bar " << i;
+        ASSERT_NEAR(line[i], f, 1e-9 * std::fabs(f)) << "bar " << i;
+      }
+    }
+  }
+}
+
 // A bar's value does not depend on how many bars follow it: a terminal that extends the data
 // sees the bars it already had unchanged, to the bit, whether their blocks now run in the lanes
 // or one by one.

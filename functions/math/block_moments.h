@@ -118,7 +118,7 @@ struct DigitsKept {
 //
 // The values need only be finite where the sums say so: every bar is checked before a window
 // holding it is written, and at the first value that is not finite the loop stops, returning
-// false, with only windows of finite values written.
+// false, with only windows of finite values written. So are the lengths, where given.
 template <int S>
 using Sources = std::array<const double*, S>;
 
@@ -162,14 +162,31 @@ QORVEX_INLINE inline bool AllFinite(const Sources<S>& x, int64_t from, int64_t t
   return true;
 }
 
+// The window lengths, when a routine reads one per bar: each must hold exactly `value` where a
+// bar's window is written, as the loop checks before writing it. Without `at`, nothing is read.
+struct Lengths {
+  const double* at = nullptr;
+  double value = 0;
+  QORVEX_INLINE bool Same(int64_t from, int64_t to) const {
+    if (!at) return true;
+    int64_t j = from;
+    QuadBits same = QuadBits{} - 1;
+    for (; j + 4 <= to; j += 4) same &= LoadQuad(at + j) == value;
+    for (; j < to; ++j) {
+      if (!(at[j] == value)) return false;
+    }
+    return AllLanes(same);
+  }
+};
+
 // One bar at a time, blocks from `start` to `to`: heads are summed forward and the next block's
 // tails backward in the same loop, so that independent chains of additions run side by side.
 template <int K, int S, typename TermsOf, typename Value, typename Exact>
 QORVEX_INLINE inline bool BlocksOneByOne(double* out, int64_t start, int64_t to, int64_t m,
-                                         const Sources<S>& x, TermsOf terms, Value value,
-                                         Exact exact) {
+                                         const Sources<S>& x, Lengths len, TermsOf terms,
+                                         Value value, Exact exact) {
   if (start >= to) return true;
-  if (!AllFinite<S>(x, start, to)) return false;
+  if (!AllFinite<S>(x, start, to) || !len.Same(start, to)) return false;
   using T = Terms<double, K>;
   std::vector<T> area(static_cast<size_t>(2 * m));
   T* previous = area.data();  // tails of the block before, against this block's first bar
@@ -214,9 +231,10 @@ QORVEX_INLINE inline bool BlocksOneByOne(double* out, int64_t start, int64_t to,
 // kLanes false, every block goes one by one, in order.
 template <int K, int S, bool kLanes, typename TermsOf, typename Value, typename Exact>
 QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, int64_t m,
-                                       const Sources<S>& x, TermsOf terms, Value value, Exact exact) {
+                                       const Sources<S>& x, Lengths len, TermsOf terms, Value value,
+                                       Exact exact) {
   if (from >= to) return true;
-  if (!AllFinite<S>(x, from - m + 1, from + 1)) return false;
+  if (!AllFinite<S>(x, from - m + 1, from + 1) || !len.Same(from - m + 1, from + 1)) return false;
   {
     Terms<double, K> sums{};
     for (int64_t j = from - m + 1; j <= from; ++j) sums = Plus<double, K>(sums, TermsAt<K, S>(x, j, from, terms));
@@ -225,7 +243,7 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
   }
   int64_t start = from + 1;
   if constexpr (kLanes) {
-    if (start + 4 * m > to) return BlocksOneByOne<K, S>(out, start, to, m, x, terms, value, exact);
+    if (start + 4 * m > to) return BlocksOneByOne<K, S>(out, start, to, m, x, len, terms, value, exact);
     using L = Terms<Quad, K>;
     // As doubles: a Quad is 16-byte aligned where the default target allocates it, and the AVX2
     // code would take it for 32-byte aligned. Two areas of tails, the group's and the next's;
@@ -263,6 +281,7 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
       if (start + 8 * m <= to ? !tailsOf(start + 4 * m, nextTails) : !AllFinite<S>(x, start + 3 * m, start + 4 * m)) {
         return false;
       }
+      if (!len.Same(start, start + 4 * m)) return false;
       const Values<Quad, S> refs = refsAt(start);
       L head{};
       QuadBits allKept = QuadBits{} - 1;
@@ -289,7 +308,7 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
       std::swap(tails, nextTails);
     }
   }
-  return BlocksOneByOne<K, S>(out, start, to, m, x, terms, value, exact);
+  return BlocksOneByOne<K, S>(out, start, to, m, x, len, terms, value, exact);
 }
 
 }  // namespace qorvex::fn::blocks

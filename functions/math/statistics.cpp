@@ -326,12 +326,19 @@ template <typename F, typename... A>
   return f(a...);
 }
 
-// A constant window length of 2 .. kBlockLengthLimit bars from bar f on, whose rounding the
-// per-bar paths would also take, over values finite from f on: the block forms apply.
-int64_t BlockLength(const double* len, int f, int n, bool lengthAtLeastOne) {
-  if (f >= n || !AllEqual(len, f, n) || IsNaN(len[f]) || (lengthAtLeastOne && len[f] < 1)) return 0;
+// The window length of 2 .. kBlockLengthLimit bars the block forms take from bar f's length,
+// which the block loops then find at every bar from f on before writing, or 0; its rounding
+// is the one the per-bar paths take.
+int64_t BlockLength(const double* len, int f, int n) {
+  if (f >= n || IsNaN(len[f]) || len[f] < 1) return 0;
   const int64_t m = RoundToInt(len[f]);
   return m >= 2 && m <= kBlockLengthLimit && m <= n - f ? m : 0;
+}
+
+// The same for the regressions, whose constant length is read at bar 0: the bars before f must
+// hold it too.
+int64_t RegressionBlockLength(const double* len, int f, int n) {
+  return f < n && AllEqual(len, 0, f + 1) ? BlockLength(len, f, n) : 0;
 }
 
 // DEVSQ's whole-series pass, shared by the variance family: bars whose n bars back to the
@@ -355,14 +362,26 @@ struct Flatness {
 struct CentredLine {
   double mean, slope;
 };
+// Four partial sums each, so that the recomputation is not one long chain of additions.
 CentredLine CentredLineOf(const double* x, int64_t lo, int64_t hi) {
   const int64_t count = hi - lo + 1;
-  const double m = static_cast<double>(count), mean = Sum(x, {lo, hi, count}) / m;
-  const double centre = (m + 1) / 2;
-  double sxy = 0;
-  for (int64_t j = lo; j <= hi; ++j) sxy += (static_cast<double>(j - lo + 1) - centre) * (x[j] - mean);
+  const double m = static_cast<double>(count);
+  double s[4] = {};
+  int64_t j = lo;
+  for (; j + 4 <= hi + 1; j += 4) {
+    for (int l = 0; l < 4; ++l) s[l] += x[j + l];
+  }
+  for (; j <= hi; ++j) s[0] += x[j];
+  const double mean = ((s[0] + s[1]) + (s[2] + s[3])) / m;
+  // Positions relative to the centre: 1 - (m + 1) / 2 for the oldest bar.
+  const double first = (1 - m) / 2;
+  double p[4] = {};
+  for (j = lo; j + 4 <= hi + 1; j += 4) {
+    for (int l = 0; l < 4; ++l) p[l] += (first + static_cast<double>(j + l - lo)) * (x[j + l] - mean);
+  }
+  for (; j <= hi; ++j) p[0] += (first + static_cast<double>(j - lo)) * (x[j] - mean);
   const __int128 mm = count;
-  return {mean, sxy / (static_cast<double>(mm * (mm * mm - 1)) / 12)};
+  return {mean, ((p[0] + p[1]) + (p[2] + p[3])) / (static_cast<double>(mm * (mm * mm - 1)) / 12)};
 }
 double CentredSlope(const double* x, int64_t lo, int64_t hi) { return CentredLineOf(x, lo, hi).slope; }
 // The line at the newest bar, (m - 1) / 2 positions past the centre.
@@ -379,7 +398,8 @@ double CentredLineValue(const double* x, int64_t lo, int64_t hi) {
 template <bool kLineValue>
 __attribute__((target_clones("avx2", "default"))) bool RegressionBlocks(int n, double* out,
                                                                         const double* x, int f,
-                                                                        int64_t m) {
+                                                                        int64_t m,
+                                                                        const double* len) {
   const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
   const __int128 mm = m;
   const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
@@ -387,7 +407,7 @@ __attribute__((target_clones("avx2", "default"))) bool RegressionBlocks(int n, d
   const double scaleSquared = 4 * md * md * md;
   const blocks::DigitsKept kept(m);
   return blocks::BlockMoments<3, 1, true>(
-      out, f + m - 1, n, m, {x},
+      out, f + m - 1, n, m, {x}, {len, len[f]},
       [](auto offset, auto d) QORVEX_INLINE { return Terms<decltype(d), 3>{d, offset * d, d * d}; },
       [&](int64_t, auto offset, const auto& ref, const auto& s) QORVEX_INLINE {
         const auto moment = s[1] - (offset - half) * s[0];
@@ -413,11 +433,12 @@ constexpr auto kPairTerms = [](auto, auto dx, auto dy) QORVEX_INLINE {
 __attribute__((target_clones("avx2", "default"))) bool CovarianceBlocks(int n, double* out,
                                                                         const double* x,
                                                                         const double* y, int f,
-                                                                        int64_t m) {
+                                                                        int64_t m,
+                                                                        const double* len) {
   const double md = static_cast<double>(m), perBar = 1 / md;
   const blocks::DigitsKept kept(m);
   return blocks::BlockMoments<5, 2, true>(
-      out, f + m - 1, n, m, {x, y}, kPairTerms,
+      out, f + m - 1, n, m, {x, y}, {len, len[f]}, kPairTerms,
       [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto cross = s[2] - s[0] * s[1] * perBar;
         // Adding +0 writes the 0 of a window of equal values as +0.
@@ -434,13 +455,14 @@ __attribute__((target_clones("avx2", "default"))) bool CovarianceBlocks(int n, d
 __attribute__((target_clones("avx2", "default"))) bool CorrelationBlocks(int n, double* out,
                                                                          const double* x,
                                                                          const double* y, int f,
-                                                                         int64_t m) {
+                                                                         int64_t m,
+                                                                         const double* len) {
   const double zero = x[f] - x[f];  // 0 at run time, so that 0 / 0 is the processor's NaN
   for (int64_t i = 0; i < f + m - 1 && i < n; ++i) out[i] = zero / (zero * zero);
   const double md = static_cast<double>(m), perBar = 1 / md;
   const blocks::DigitsKept kept(m);
   return blocks::BlockMoments<5, 2, true>(
-      out, f + m - 1, n, m, {x, y}, kPairTerms,
+      out, f + m - 1, n, m, {x, y}, {len, len[f]}, kPairTerms,
       [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto cross = s[2] - s[0] * s[1] * perBar;
         const auto devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
@@ -463,12 +485,13 @@ __attribute__((target_clones("avx2", "default"))) bool CorrelationBlocks(int n, 
 // Quad. False when a value that is not finite stopped it.
 template <typename Finish>
 __attribute__((target_clones("avx2", "default"))) bool DevSqBlocks(int n, double* out,
-                                                                   const double* x, int f,
+                                                                   const double* x,
+                                                                   const double* len, int f,
                                                                    int64_t m, Finish finish) {
   const double perBar = 1 / static_cast<double>(m);
   const blocks::DigitsKept kept(m);
   return blocks::BlockMoments<2, 1, true>(
-      out, f + m - 1, n, m, {x},
+      out, f + m - 1, n, m, {x}, {len, len[f]},
       [](auto, auto d) QORVEX_INLINE { return Terms<decltype(d), 2>{d, d * d}; },
       [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto dev = s[1] - s[0] * s[0] * perBar;
@@ -483,7 +506,7 @@ __attribute__((target_clones("avx2", "default"))) bool DevSqBlocks(int n, double
 template <typename Finishing>
 int DevSqWhole(int n, double* out, const double* x, const double* len, Finishing finishing) {
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true); m > 0 && DevSqBlocks(n, out, x, f, m, finishing(len[f]))) {
+  if (const int64_t m = BlockLength(len, f, n); m > 0 && DevSqBlocks(n, out, x, len, f, m, finishing(len[f]))) {
     return static_cast<int>(f + m - 1);
   }
   const double ref = Reference(x, f, n);
@@ -841,7 +864,7 @@ bool AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
   const double perBar = 1 / static_cast<double>(m);
   // One by one: the flatness is kept bar by bar.
   return blocks::BlockMoments<1, 1, false>(
-      out, f + m - 1, n, m, {x}, [](double, double d) QORVEX_INLINE { return Terms<double, 1>{d}; },
+      out, f + m - 1, n, m, {x}, {}, [](double, double d) QORVEX_INLINE { return Terms<double, 1>{d}; },
       [&](int64_t i, double, const auto& ref, const Terms<double, 1>& s) QORVEX_INLINE {
         if (flat.At(i)) return std::pair{0.0, true};
         return std::pair{AbsoluteDeviations(x + i - m + 1, m, ref[0] + s[0] * perBar) * perBar, true};
@@ -925,13 +948,12 @@ int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
     return 0;
   }
   const int n = BarCount(k);
+  if (const int f = FirstValid(x, n); const int64_t m = RegressionBlockLength(len, f, n)) {
+    if (RegressionBlocks<false>(n, out, x, f, m, len)) return 0;
+  }
   // A constant length is read once, at the first bar; a varying one at each bar.
   if (IsConstantSeries(len, n)) {
     const int64_t m = Length(FirstElement(len));
-    if (const int f = FirstValid(x, n); m >= 2 && m <= kBlockLengthLimit && m <= n - f &&
-                                        RegressionBlocks<false>(n, out, x, f, m)) {
-      return 0;
-    }
     RegressionWhole(n, out, x, [m](int) { return m; }, r, FastSlope, true);
   } else {
     auto length = [len](int i) { return IsValid(len[i]) ? Length(len[i]) : int64_t{0}; };
@@ -953,6 +975,10 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
     return 0;
   }
   const int n = BarCount(k);
+  const int f = FirstValid(x, n);
+  if (const int64_t m = RegressionBlockLength(len, f, n); m > 0 && RegressionBlocks<true>(n, out, x, f, m, len)) {
+    return 0;
+  }
   if (!IsConstantSeries(len, n)) {
     auto length = [len](int i) { return IsNaN(len[i]) ? int64_t{0} : Length(len[i]); };
     RegressionWhole(n, out, x, length, r, FastLineValue, false);
@@ -960,8 +986,6 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
   }
   const int64_t m = Length(FirstElement(len));
   if (m <= 1) return 0;
-  const int f = FirstValid(x, n);
-  if (m <= kBlockLengthLimit && m <= n - f && RegressionBlocks<true>(n, out, x, f, m)) return 0;
   int64_t lastNaN = f - 1, sinceExact = m;
   LineSums s;
   for (int64_t i = f; i < n; ++i, ++sinceExact) {
@@ -1001,8 +1025,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
   }
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true);
-      m > 0 && CovarianceBlocks(n, out, x, y, f, m)) {
+  if (const int64_t m = BlockLength(len, f, n); m > 0 && CovarianceBlocks(n, out, x, y, f, m, len)) {
     return 0;
   }
   const double rx = Reference(x, f, n), ry = Reference(y, f, n);
@@ -1064,8 +1087,7 @@ int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const d
     return 0;
   }
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true);
-      m > 0 && CorrelationBlocks(n, out, x, y, f, m)) {
+  if (const int64_t m = BlockLength(len, f, n); m > 0 && CorrelationBlocks(n, out, x, y, f, m, len)) {
     return 0;
   }
   std::unique_ptr<double[]> scratch(new (std::nothrow) double[3 * static_cast<size_t>(n)]());
