@@ -297,11 +297,17 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
         allKept &= kept;
       }
       if (__builtin_expect(!AllLanes(allKept), 0)) {
-        for (int64_t q = 0; q < m; ++q) {
-          const QuadBits kept = reinterpret_cast<QuadBits>(LoadQuad(keptAt + 4 * q));
+        // Four positions at a time: most hold no lost window.
+        for (int64_t q0 = 0; q0 < m; q0 += 4) {
+          const int64_t q1 = std::min(q0 + 4, m);
+          QuadBits kept = QuadBits{} - 1;
+          for (int64_t q = q0; q < q1; ++q) kept &= reinterpret_cast<QuadBits>(LoadQuad(keptAt + 4 * q));
           if (AllLanes(kept)) continue;
-          for (int l = 0; l < 4; ++l) {
-            if (!kept[l]) out[start + q + l * m] = exact(start + q + l * m);
+          for (int64_t q = q0; q < q1; ++q) {
+            const QuadBits at = reinterpret_cast<QuadBits>(LoadQuad(keptAt + 4 * q));
+            for (int l = 0; l < 4; ++l) {
+              if (!at[l]) out[start + q + l * m] = exact(start + q + l * m);
+            }
           }
         }
       }

@@ -362,23 +362,22 @@ struct Flatness {
 struct CentredLine {
   double mean, slope;
 };
-// Four partial sums each, so that the recomputation is not one long chain of additions.
-CentredLine CentredLineOf(const double* x, int64_t lo, int64_t hi) {
+// Four partial sums each, in the lanes of a vector, so that the recomputation is not one long
+// chain of additions; built for AVX2 too, with the same bits.
+__attribute__((target_clones("avx2", "default"))) CentredLine CentredLineOf(const double* x,
+                                                                            int64_t lo,
+                                                                            int64_t hi) {
   const int64_t count = hi - lo + 1;
   const double m = static_cast<double>(count);
-  double s[4] = {};
+  Quad s{};
   int64_t j = lo;
-  for (; j + 4 <= hi + 1; j += 4) {
-    for (int l = 0; l < 4; ++l) s[l] += x[j + l];
-  }
+  for (; j + 4 <= hi + 1; j += 4) s += blocks::LoadQuad(x + j);
   for (; j <= hi; ++j) s[0] += x[j];
   const double mean = ((s[0] + s[1]) + (s[2] + s[3])) / m;
   // Positions relative to the centre: 1 - (m + 1) / 2 for the oldest bar.
   const double first = (1 - m) / 2;
-  double p[4] = {};
-  for (j = lo; j + 4 <= hi + 1; j += 4) {
-    for (int l = 0; l < 4; ++l) p[l] += (first + static_cast<double>(j + l - lo)) * (x[j + l] - mean);
-  }
+  Quad p{}, at = Quad{0, 1, 2, 3} + first;
+  for (j = lo; j + 4 <= hi + 1; j += 4, at += 4) p += at * (blocks::LoadQuad(x + j) - mean);
   for (; j <= hi; ++j) p[0] += (first + static_cast<double>(j - lo)) * (x[j] - mean);
   const __int128 mm = count;
   return {mean, ((p[0] + p[1]) + (p[2] + p[3])) / (static_cast<double>(mm * (mm * mm - 1)) / 12)};
