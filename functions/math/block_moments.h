@@ -65,6 +65,24 @@ QORVEX_INLINE inline void StoreQuad(double* p, Quad v) { *reinterpret_cast<Unali
 // Bars p, p + m, p + 2m, p + 3m: the same position in four consecutive blocks of m bars.
 QORVEX_INLINE inline Quad Gather(const double* p, int64_t m) { return Quad{p[0], p[m], p[2 * m], p[3 * m]}; }
 
+// Four rows of four and back: columns[r] holds p[r], p[r + m], p[r + 2m], p[r + 3m], the same
+// four positions of four consecutive blocks, read or written a vector per block.
+using Columns = std::array<Quad, 4>;
+QORVEX_INLINE inline Columns Transposed(Quad a0, Quad a1, Quad a2, Quad a3) {
+  const Quad t0 = __builtin_shuffle(a0, a1, QuadBits{0, 4, 2, 6}), t1 = __builtin_shuffle(a0, a1, QuadBits{1, 5, 3, 7});
+  const Quad t2 = __builtin_shuffle(a2, a3, QuadBits{0, 4, 2, 6}), t3 = __builtin_shuffle(a2, a3, QuadBits{1, 5, 3, 7});
+  return {__builtin_shuffle(t0, t2, QuadBits{0, 1, 4, 5}), __builtin_shuffle(t1, t3, QuadBits{0, 1, 4, 5}),
+          __builtin_shuffle(t0, t2, QuadBits{2, 3, 6, 7}), __builtin_shuffle(t1, t3, QuadBits{2, 3, 6, 7})};
+}
+QORVEX_INLINE inline Columns LoadColumns(const double* p, int64_t m) {
+  return Transposed(LoadQuad(p), LoadQuad(p + m), LoadQuad(p + 2 * m), LoadQuad(p + 3 * m));
+}
+QORVEX_INLINE inline void StoreColumns(double* p, int64_t m, const Columns& c) {
+  const Columns rows = Transposed(c[0], c[1], c[2], c[3]);
+#pragma GCC unroll 4
+  for (int l = 0; l < 4; ++l) StoreQuad(p + l * m, rows[l]);
+}
+
 QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
 #pragma GCC unroll 4
   for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
@@ -136,13 +154,22 @@ QORVEX_INLINE inline Terms<double, K> TermsAt(const Sources<S>& x, int64_t j, in
 }
 
 template <int K, int S, typename TermsOf>
+QORVEX_INLINE inline Terms<Quad, K> TermsFrom(const Values<Quad, S>& v, Quad offset,
+                                              const Values<Quad, S>& refs, TermsOf terms) {
+  if constexpr (S == 1) {
+    return terms(offset, v[0] - refs[0]);
+  } else {
+    return terms(offset, v[0] - refs[0], v[1] - refs[1]);
+  }
+}
+
+template <int K, int S, typename TermsOf>
 QORVEX_INLINE inline Terms<Quad, K> TermsAt(const Sources<S>& x, int64_t j, int64_t m, Quad offset,
                                             const Values<Quad, S>& refs, TermsOf terms) {
-  if constexpr (S == 1) {
-    return terms(offset, Gather(x[0] + j, m) - refs[0]);
-  } else {
-    return terms(offset, Gather(x[0] + j, m) - refs[0], Gather(x[1] + j, m) - refs[1]);
-  }
+  Values<Quad, S> v;
+#pragma GCC unroll 2
+  for (int s = 0; s < S; ++s) v[s] = Gather(x[s] + j, m);
+  return TermsFrom<K, S>(v, offset, refs, terms);
 }
 
 template <int S>
@@ -267,11 +294,26 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
       const Values<Quad, S> refs = refsAt(start);
       L tail{};
       Quad offset = Quad{} - 1;
-      for (int64_t q = m - 1; q >= 0; --q, offset -= 1) {
-        const L t = TermsAt<K, S>(x, start - m + q, m, offset, refs, terms);
+      const auto add = [&](int64_t q, const L& t) QORVEX_INLINE {
 #pragma GCC unroll 8
         for (int k = 0; k < K; ++k) StoreQuad(into + q * kPerQ + 4 * k, tail[k] += t[k]);
+        offset -= 1;
+      };
+      int64_t q = m - 1;
+      // Four positions at a time from the top, read a vector per block, then one by one.
+      for (; q >= 3; q -= 4) {
+        Columns columns[S];
+#pragma GCC unroll 2
+        for (int s = 0; s < S; ++s) columns[s] = LoadColumns(x[s] + start - m + q - 3, m);
+#pragma GCC unroll 4
+        for (int r = 3; r >= 0; --r) {
+          Values<Quad, S> v;
+#pragma GCC unroll 2
+          for (int s = 0; s < S; ++s) v[s] = columns[s][r];
+          add(q - 3 + r, TermsFrom<K, S>(v, offset, refs, terms));
+        }
       }
+      for (; q >= 0; --q) add(q, TermsAt<K, S>(x, start - m + q, m, offset, refs, terms));
       return AllFinite(into, 4 * K) || AllFinite<S>(x, start - m, start + 3 * m);
     };
     if (!tailsOf(start, tails)) return false;
@@ -286,16 +328,32 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
       L head{};
       QuadBits allKept = QuadBits{} - 1;
       Quad offset = Quad{};
-      for (int64_t q = 0; q < m; ++q, offset += 1) {
-        head = Plus<Quad, K>(head, TermsAt<K, S>(x, start + q, m, offset, refs, terms));
+      const auto step = [&](int64_t q, const L& t) QORVEX_INLINE {
+        head = Plus<Quad, K>(head, t);
         L sums;
 #pragma GCC unroll 8
         for (int k = 0; k < K; ++k) sums[k] = LoadQuad(tails + (q + 1) * kPerQ + 4 * k) + head[k];
         const auto [v, kept] = value(start + q, offset, refs, sums);
-        Store(out, start + q, m, v);
         StoreQuad(keptAt + 4 * q, reinterpret_cast<Quad>(kept));
         allKept &= kept;
+        offset += 1;
+        return v;
+      };
+      int64_t q = 0;
+      for (; q + 4 <= m; q += 4) {
+        Columns columns[S], results;
+#pragma GCC unroll 2
+        for (int s = 0; s < S; ++s) columns[s] = LoadColumns(x[s] + start + q, m);
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+          Values<Quad, S> v;
+#pragma GCC unroll 2
+          for (int s = 0; s < S; ++s) v[s] = columns[s][r];
+          results[r] = step(q + r, TermsFrom<K, S>(v, offset, refs, terms));
+        }
+        StoreColumns(out + start + q, m, results);
       }
+      for (; q < m; ++q) Store(out, start + q, m, step(q, TermsAt<K, S>(x, start + q, m, offset, refs, terms)));
       if (__builtin_expect(!AllLanes(allKept), 0)) {
         // Four positions at a time: most hold no lost window.
         for (int64_t q0 = 0; q0 < m; q0 += 4) {
