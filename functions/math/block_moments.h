@@ -324,6 +324,14 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
         return false;
       }
       if (!len.Same(start, start + 4 * m)) return false;
+      // Long series come from memory: ask for the bars the group after this one reads first
+      // (the next tails pass reads this far ahead), its lengths and the outputs it writes.
+      for (int64_t j = start + 4 * m; j < std::min(to, start + 8 * m); j += 8) {
+#pragma GCC unroll 2
+        for (int s = 0; s < S; ++s) __builtin_prefetch(x[s] + j + 4 * m);
+        if (len.at) __builtin_prefetch(len.at + j);
+        __builtin_prefetch(out + j, 1);
+      }
       const Values<Quad, S> refs = refsAt(start);
       L head{};
       QuadBits allKept = QuadBits{} - 1;
