@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -83,6 +82,7 @@ QORVEX_INLINE inline void StoreColumns(double* p, int64_t m, const Columns& c) {
   for (int l = 0; l < 4; ++l) StoreQuad(p + l * m, rows[l]);
 }
 
+// The lanes of v to out[i], out[i + m], out[i + 2m], out[i + 3m].
 QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
 #pragma GCC unroll 4
   for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
@@ -94,7 +94,8 @@ QORVEX_INLINE inline bool AllLanes(QuadBits k) {
   return (halves & __builtin_shuffle(halves, QuadBits{1, 0, 3, 2}))[0] != 0;
 }
 
-// Whether the `count` doubles from p are all finite: x - x is 0 then, NaN otherwise.
+// Whether the `count` doubles from p, a multiple of four, are all finite: x - x is 0 then, NaN
+// otherwise.
 QORVEX_INLINE inline bool AllFinite(const double* p, int count) {
   QuadBits finite = QuadBits{} - 1;
   for (int k = 0; k < count; k += 4) {
@@ -106,7 +107,8 @@ QORVEX_INLINE inline bool AllFinite(const double* p, int count) {
 
 // Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
 // sums round by up to about m ulp of `scale`, the magnitude of the terms that cancel in `value`.
-// When not, the window is recomputed by the two-pass form. Lanes are tested one by one.
+// When not, the window is recomputed by the two-pass form. Each lane of a Quad is tested on its
+// own.
 struct DigitsKept {
   double factor;
   explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-11) {}
@@ -175,14 +177,14 @@ QORVEX_INLINE inline Terms<Quad, K> TermsAt(const Sources<S>& x, int64_t j, int6
 template <int S>
 QORVEX_INLINE inline Values<double, S> ValuesAt(const Sources<S>& x, int64_t j) {
   Values<double, S> v;
-  #pragma GCC unroll 2
+#pragma GCC unroll 2
   for (int s = 0; s < S; ++s) v[s] = x[s][j];
   return v;
 }
 
 template <int S>
 QORVEX_INLINE inline bool AllFinite(const Sources<S>& x, int64_t from, int64_t to) {
-  #pragma GCC unroll 2
+#pragma GCC unroll 2
   for (int s = 0; s < S; ++s) {
     if (!qorvex::AllFinite(x[s], from, to)) return false;
   }
@@ -324,11 +326,13 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
         return false;
       }
       if (!len.Same(start, start + 4 * m)) return false;
-      // Long series come from memory: ask for the bars the group after this one reads first
-      // (the next tails pass reads this far ahead), its lengths and the outputs it writes.
-      for (int64_t j = start + 4 * m; j < std::min(to, start + 8 * m); j += 8) {
+      // Long series come from memory: ask for the bars the next tails pass reads, and for the
+      // lengths and outputs of the next group, a line (eight bars) at a time.
+      for (int64_t j = start + 7 * m; j < std::min(to, start + 11 * m); j += 8) {
 #pragma GCC unroll 2
-        for (int s = 0; s < S; ++s) __builtin_prefetch(x[s] + j + 4 * m);
+        for (int s = 0; s < S; ++s) __builtin_prefetch(x[s] + j);
+      }
+      for (int64_t j = start + 4 * m; j < std::min(to, start + 8 * m); j += 8) {
         if (len.at) __builtin_prefetch(len.at + j);
         __builtin_prefetch(out + j, 1);
       }
