@@ -1,7 +1,8 @@
 // The cost-distribution queries on daily random walks between 10 and 100, with a host that
 // reports 10^8 tradable shares at every date (turnover around 1 % a bar), or an unbounded share
 // count where the holdings are not to decay at all. Each routine runs at 5,000 bars and in a
-// scaling run at 10^4, 10^5 and 10^6 bars, with the time per bar beside the rate.
+// scaling run at 10^4, 10^5 and 10^6 bars, with the time per bar beside the rate; PWINNER also
+// after one infinite volume, at 5,000 and 10^4 bars.
 #include <benchmark/benchmark.h>
 
 #include <limits>
@@ -83,6 +84,21 @@ void WindowWinner(benchmark::State& state, const char* name) {
 void BM_Lwinner60(benchmark::State& state) { WindowWinner(state, "LWINNER"); }
 void BM_Pwinner60(benchmark::State& state) { WindowWinner(state, "PWINNER"); }
 
+// PWINNER when bar 3's volume is infinite: every later prefix holds it and takes the plain grid.
+void BM_Pwinner60InfiniteVolume(benchmark::State& state) {
+  Fixture& f = WithShares(static_cast<int>(state.range(0)), kDecaying);
+  std::vector<qorvex::BarRecord> bars = f.kernel.Bars();
+  bars[3].volume = std::numeric_limits<double>::infinity();
+  qorvex::host::Kernel kernel(bars);
+  const auto& row = f.library.Find("PWINNER");
+  for (auto _ : state) {
+    qorvex::host::Invoke(row, kernel.get(), f.out.data(), {f.Number(60).data(), f.close.data()});
+    benchmark::DoNotOptimize(f.out.data());
+    benchmark::ClobberMemory();
+  }
+  Report(state, f);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(5000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
@@ -96,3 +112,4 @@ BENCHMARK(BM_CostexNoDecay)->Apply(Sizes);
 BENCHMARK(BM_Winner)->Apply(Sizes);
 BENCHMARK(BM_Lwinner60)->Apply(Sizes);
 BENCHMARK(BM_Pwinner60)->Apply(Sizes);
+BENCHMARK(BM_Pwinner60InfiniteVolume)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

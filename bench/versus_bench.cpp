@@ -8,10 +8,14 @@
 //
 // Versus/<function>/<bars>: ns/bar (Qorvex), plain (the baseline loop), memcpy, ratio = ns/bar /
 // plain, at 10^6 bars and at 10^5.
-// Scaling/<function>: ns/bar at each size and exponent = log10(t(10^6) / t(10^5)).
+// Scaling/<function>: ns/bar at each size and exponent = log10(t(10^6) / t(10^5)), with the
+// arrays as warm as repeated calls leave them; Scaling/memcpy gives the exponent of copying the
+// same bytes, which arrays leaving the cache raise above 1.0. "exponent cold" times both sizes
+// after the caches were filled with other data, so that it reflects the algorithm alone.
 // SingleBar/<function>: ns per single-bar call at the last bar, at each size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -130,17 +134,63 @@ double TimePerCall(const Scaling& s, int bars) {
   return elapsed / calls;
 }
 
+// memcpy of the close into the output, timed as TimePerCall times a routine: the memory
+// system's own exponent, for the routines that only stream their arrays.
+double CopyTimePerCall(int bars) {
+  Fixture& f = Fixture::Get(bars);
+  int calls = 0;
+  const auto t0 = Clock::now();
+  double elapsed = 0;
+  do {
+    std::memcpy(f.out.data(), f.close.data(), static_cast<size_t>(bars) * sizeof(double));
+    benchmark::DoNotOptimize(f.out.data());
+    benchmark::ClobberMemory();
+    ++calls;
+    elapsed = Seconds(t0, Clock::now());
+  } while (elapsed < 0.02);
+  return elapsed / calls;
+}
+
+// Seconds of the median of 9 calls, each made after the caches were filled with other data, so
+// that every size reads its arrays from memory and the exponent between sizes is the algorithm's.
+double ColdTimePerCall(const Scaling& s, int bars) {
+  static std::vector<char> other(64 << 20);
+  Fixture& f = Fixture::Get(bars);
+  const auto* row = s.row.empty()               ? nullptr
+                    : s.signature.empty() ? &f.library.Find(s.row)
+                                          : &f.library.Find(s.row, s.signature);
+  const std::vector<void*> args = Arguments(f, s.args);
+  std::vector<double> times;
+  for (int call = 0; call < 9; ++call) {
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(call + i);
+    benchmark::ClobberMemory();
+    const auto t0 = Clock::now();
+    if (row == nullptr) {
+      std::memcpy(f.out.data(), f.close.data(), static_cast<size_t>(bars) * sizeof(double));
+      benchmark::DoNotOptimize(f.out.data());
+      benchmark::ClobberMemory();
+    } else {
+      f.Run(*row, args);
+    }
+    times.push_back(Seconds(t0, Clock::now()));
+  }
+  std::nth_element(times.begin(), times.begin() + 4, times.end());
+  return times[4];
+}
+
 void RunScaling(benchmark::State& state, const Scaling& s) {
   const int sizes[] = {10000, 100000, 1000000};
-  double total[3] = {};
+  double total[3] = {}, cold[2] = {};
   for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) total[k] += TimePerCall(s, sizes[k]);
+    for (int k = 0; k < 3; ++k) total[k] += s.row.empty() ? CopyTimePerCall(sizes[k]) : TimePerCall(s, sizes[k]);
+    for (int k = 0; k < 2; ++k) cold[k] += ColdTimePerCall(s, sizes[k + 1]);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["ns/bar 1e4"] = total[0] / runs / sizes[0] * 1e9;
   state.counters["ns/bar 1e5"] = total[1] / runs / sizes[1] * 1e9;
   state.counters["ns/bar 1e6"] = total[2] / runs / sizes[2] * 1e9;
   state.counters["exponent"] = std::log10(total[2] / total[1]);
+  state.counters["exponent cold"] = std::log10(cold[1] / cold[0]);
 }
 
 // Single-bar calls at the last bar: ns per call at each size. A call reads a window around the
@@ -203,6 +253,7 @@ void RunSingleBar(benchmark::State& state, const Scaling& s) {
   }
 
   const std::vector<Scaling> scaling = {
+      {"memcpy", "", "", {}},
       {"MA", "MA", "", {X, Num(20)}},
       {"EMA", "EMA", "", {X, Num(20)}},
       {"SMA", "SMA", "", {X, Num(20), Num(1)}},

@@ -175,6 +175,71 @@ TEST(AveragesFastPaths, EmaPeriodChangingMidSeries) {
   EXPECT_TRUE(Matches(CallChecked(Lib().Find("EMA"), k, {S(x), S(period)}).out, e, 1e-12));
 }
 
+// MA and WMA with each bar's own period, the window within the finite bars from the first one;
+// a finite series, so that the constant and the varying forms write the same bars. A NaN inside
+// a window leaves an MA bar alone.
+Expected MovingPerBar(const Series& x, const Series& period, bool weighted) {
+  const int n = int(x.size());
+  Expected e{Series(n, U), Scale(x)};
+  for (int i = FirstFinite(x); i < n; ++i) {
+    if (!(period[i] >= 1)) continue;
+    const int c = RoundToInt(period[i]);
+    if (i - c + 1 < FirstFinite(x)) continue;
+    double s = 0;
+    bool ok = true;
+    for (int j = 1; j <= c; ++j) ok = ok && std::isfinite(x[i - c + j]), s += (weighted ? j : 1) * x[i - c + j];
+    if (ok) e.out[i] = weighted ? s * 2 / c / (c + 1) : s / c;
+  }
+  return e;
+}
+
+// The constant-period forms of MA, WMA and SUM check the period span by span as they read the
+// series; one that changes late, early, only within the tolerance of a constant, or after the
+// careful path has taken over must give what each bar's own period gives.
+TEST(AveragesFastPaths, PeriodChangingAfterTheFastPathBegan) {
+  std::mt19937 rng(12);
+  const int n = 30000;
+  Series x = RandomSeries(rng, n);
+  for (double& v : x) v = std::isfinite(v) ? v : 1;
+  Series withNaN = x;
+  for (int i = 21000; i < 21004; ++i) withNaN[i] = N;
+  struct Case {
+    const char* name;
+    int at;
+    double from, to;
+  } cases[] = {
+      {"late change", 15000, 20, 30}, {"change at bar 5", 5, 20, 7},
+      {"within tolerance", 18000, 20, 20 + 1e-9}, {"change after a NaN", 25000, 20, 9},
+      {"change at the last bar", n - 1, 20, 21}, {"below 1 late", 16000, 12, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Series period(n, c.from);
+    for (int i = c.at; i < n; ++i) period[i] = c.to;
+    host::Kernel k;
+    MakeKernel(k, n, W);
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("MA"), k, {S(withNaN), S(period)}).out,
+                        MovingPerBar(withNaN, period, false), 1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), S(period)}).out,
+                        MovingPerBar(x, period, true), 1e-11));
+    // SUM: the valid values of the c bars ending at each bar, of every bar so far for c <= 0.
+    Expected sums{Series(n), Scale(withNaN) * n};
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+      if (std::isfinite(withNaN[i])) total += withNaN[i];
+      const int c = RoundToInt(period[i]);
+      if (c <= 0) {
+        sums.out[i] = total;
+        continue;
+      }
+      for (int j = std::max(0, i - c + 1); j <= i; ++j) {
+        if (std::isfinite(withNaN[j])) sums.out[i] += withNaN[j];
+      }
+    }
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("SUM", "220"), k, {S(withNaN), S(period)}).out, sums, 1e-11));
+  }
+}
+
 // Single-bar MA sums its own window; it agrees with the whole series wherever both write.
 TEST(AveragesFastPaths, SingleBarAgreesWithWholeSeries) {
   std::mt19937 rng(8);

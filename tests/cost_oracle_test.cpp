@@ -278,6 +278,47 @@ TEST(CostOracle, BenchmarkMarketChoosesTheSameLevels) {
         oracle::WindowWinner(bars, std::vector<double>(1000, 1e8), 60, close, false), "PWINNER");
 }
 
+// After an infinite decay PWINNER's prefix is answered by the plain grid, carried from one output
+// bar to the next while its bounds hold and built afresh when they widen. Here the holdings are
+// all negative before the infinite volume, so they turn +inf and a ratio could still form (NaN);
+// once the bounds widen to a level that held nothing, the fresh grid is NaN there and no ratio
+// forms, so the earlier value is carried, as the plain form gives: a cent lower reaches the lowest
+// bar's own level, half a unit higher reaches levels no bar before the infinite volume reached.
+// Without a widening the ratio forms (NaN) at every bar.
+TEST(CostOracle, PwinnerAfterAnInfiniteVolumeFollowsTheBoundsAsThePlainFormDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const BarSpec widening : {BarSpec{9.99, 11.00, 11.00, 1e6}, BarSpec{10.50, 12.50, 11.00, 1e6},
+                                 BarSpec{11.00, 11.00, 11.00, 1e6}}) {
+    const bool widens = widening.low < 11;
+    SCOPED_TRACE("bar 9 from " + std::to_string(widening.low) + " to " + std::to_string(widening.high));
+    std::vector<BarSpec> specs = {
+        {10.00, 12.00, 11.00, 1e7},  // covers every level but the edges
+        {10.01, 10.01, 10.01, 1e7},  // fills the low edge
+        {11.99, 11.99, 11.99, 1e7},  // and the high one
+        {11.00, 11.00, 11.00, 1e9},  // a large holding at 11
+        {11.00, 11.00, 11.00, 2e7},  // turnover 2: every holding turns negative
+        {11.00, 11.00, 11.00, inf},
+    };
+    std::vector<double> floats = {1e9, 1e9, 1e9, 1e10, 1e7, 1e8};
+    for (int i = 0; i < 3; ++i) specs.push_back({11.00, 11.00, 11.00, 1e6}), floats.push_back(1e8);
+    specs.push_back(widening), floats.push_back(1e8);
+    for (int i = 0; i < 3; ++i) specs.push_back({11.00, 11.00, 11.00, 1e6}), floats.push_back(1e8);
+    const std::vector<BarRecord> bars = Bars(specs);
+    std::vector<double> price(bars.size(), 11.0);
+    // Below the grid nothing is at or below, so the value of bar 4 is carried.
+    for (int i = 5; i < 9 && widens; ++i) price[i] = 5.0;
+    host::Kernel k(bars);
+    ShareHost host(floats);
+    const oracle::Result o = oracle::WindowWinner(bars, floats, 1, price, false);
+    ASSERT_FALSE(IsNaN(o.out[4]));
+    for (size_t i = 9; i < bars.size(); ++i) {
+      ASSERT_TRUE(widens ? o.out[i] == o.out[4] : IsNaN(o.out[i])) << "bar " << i;
+    }
+    EXPECT_EQ(Compared(CallChecked(Lib().Find("PWINNER"), k, {Num(1), S(price)}).out, o, "PWINNER"),
+              bars.size());
+  }
+}
+
 TEST(CostOracle, WinnerMatchesThePlainForm) {
   CompareOnRandomMarkets(
       15, 300,

@@ -2,6 +2,7 @@
 // into later bars.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/double_double.h"
@@ -140,6 +141,22 @@ struct Halves {
   explicit Halves(int64_t c) : h(c / 2), r(c / 2 + c % 2) {}
 };
 
+// v[a .. b-1] /= d in one vector pass: a division per bar at the processor's full width, and the
+// same quotients as one at a time.
+typedef double Quad __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) void DivideSpan(double* v, int64_t a, int64_t b,
+                                                                  double d) {
+  int64_t i = a;
+  for (; i + 4 <= b; i += 4) {
+    Quad q;
+    std::memcpy(&q, v + i, sizeof q);
+    q /= d;
+    std::memcpy(v + i, &q, sizeof q);
+  }
+  for (; i < b; ++i) v[i] /= d;
+}
+
 // The constant-period MA from bar `from` on: the mean of the c bars ending at i when all are
 // valid. The running sum starts from the valid values of the c bars before `from`.
 void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t from) {
@@ -161,17 +178,27 @@ void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t fr
 }
 
 // While the series stays finite the window sums slide without validity bookkeeping; from the
-// span holding the first value that is not, the careful loop takes over.
-void MaConstant(double* out, const double* x, int n, int f, int64_t c) {
+// span holding the first value that is not, the careful loop takes over. `also` may refuse a
+// span first, which leaves it and the rest unwritten and returns false.
+template <typename Also = EverySpan>
+bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
   int64_t from = f;
   if (c >= 1) {
     const int64_t first = f + c - 1;
-    if (first >= n) return;
+    if (first >= n) return also(0, n);
+    if (!also(0, first)) return false;
     const double divisor = static_cast<double>(c);
-    from = SlidingWindowSums(x, first, n, c, [out, divisor](int64_t i, double s) { out[i] = s / divisor; });
-    if (from == n) return;
+    bool refused = false;
+    from = SlidingWindowSums(
+        x, first, n, c, [out](int64_t i, double s) { out[i] = s; },
+        [out, divisor](int64_t a, int64_t b) { DivideSpan(out, a, b, divisor); },
+        [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
+    if (refused) return false;
+    if (from == n) return true;
   }
+  if (!also(from, n)) return false;
   MaCareful(out, x, n, f, c, from);
+  return true;
 }
 
 // Bars with a period of at least 1 whose c-bar window holds only valid values get its mean.
@@ -264,9 +291,24 @@ void XmaVarying(double* out, const double* x, const double* period, int n, int f
   }
 }
 
-// Weights 1 .. c from the oldest bar of the window ending at i.
-double WeightedMean(double weighted, int64_t c) {
-  return weighted * 2 / static_cast<double>(c) / (static_cast<double>(c) + 1);
+// Weights 1 .. c from the oldest bar of the window ending at i: the weighted sum over the sum of
+// the weights, c (c + 1) / 2, in one rounding (the product is exact for any window a series can
+// hold), so a window of one value gives that value.
+double WeightDivisor(int64_t c) { return static_cast<double>(c) * (static_cast<double>(c) + 1); }
+double WeightedMean(double weighted, int64_t c) { return weighted * 2 / WeightDivisor(c); }
+
+// WeightedMean over v[a .. b-1] in one vector pass, with the same quotients.
+__attribute__((target_clones("avx2", "default"))) void WeightedMeanSpan(double* v, int64_t a,
+                                                                        int64_t b, int64_t c) {
+  const double divisor = WeightDivisor(c);
+  int64_t i = a;
+  for (; i + 4 <= b; i += 4) {
+    Quad q;
+    std::memcpy(&q, v + i, sizeof q);
+    q = q * 2 / divisor;
+    std::memcpy(v + i, &q, sizeof q);
+  }
+  for (; i < b; ++i) v[i] = v[i] * 2 / divisor;
 }
 
 // The weighted sum S and plain sum T of the window ending at bar i, slid to bar i+1: every
@@ -275,32 +317,44 @@ struct WeightedWindow {
   double weighted, plain;
 };
 
-// While the series stays finite the two sums slide in lanes;
-// returns the bar where a value that is not finite stopped them, or n.
-int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c) {
+// While the series stays finite and accept(a, b) takes each span, the two sums slide in lanes;
+// returns the bar where a value that is not finite or a refusal stopped them, or n.
+template <typename Accept>
+int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c, Accept accept) {
   const double weight = static_cast<double>(c);
+  FiniteSpans finite{x, first - c + 1};
   return RunInLanes(
-      first, n, LaneLength(c), FiniteSpans{x, first - c + 1},
+      first, n, LaneLength(c), [&](int64_t a, int64_t b) { return accept(a, b) && finite(a, b); },
       [&](int64_t i) {
         WeightedWindow w{0, 0};
         for (int64_t j = i - c + 1; j <= i; ++j) {
           w.plain += x[j];
           w.weighted += static_cast<double>(j - (i - c)) * x[j];
         }
-        out[i] = WeightedMean(w.weighted, c);
+        out[i] = w.weighted;
         return w;
       },
       [&](WeightedWindow& w, int64_t i) {
         w.weighted += weight * x[i] - w.plain;
         w.plain += x[i] - x[i - c];
-        out[i] = WeightedMean(w.weighted, c);
-      });
+        out[i] = w.weighted;
+      },
+      [out, c](int64_t a, int64_t b) { WeightedMeanSpan(out, a, b, c); });
 }
 
-void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
-  if (c < 1 || c > n - f) return;
-  const int64_t from = WmaFinite(out, x, n, f + c - 1, c);
-  if (from == n) return;
+// As MaConstant, `also` may refuse a span, which leaves it and the rest unwritten and returns
+// false.
+template <typename Also = EverySpan>
+bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
+  if (c < 1 || c > n - f) return also(0, n);
+  const int64_t first = f + c - 1;
+  if (!also(0, first)) return false;
+  bool refused = false;
+  const int64_t from =
+      WmaFinite(out, x, n, first, c, [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
+  if (refused) return false;
+  if (from == n) return true;
+  if (!also(from, n)) return false;
   // Finite parts of the plain sum T and the weighted sum S; infinities and NaNs are counted,
   // with the weighted sum of the infinities following their signs only. The sums are rebuilt
   // from the c bars before `from`, which the loop visits without writing.
@@ -326,6 +380,7 @@ void WmaConstant(double* out, const double* x, int n, int f, int64_t c) {
     // Positive weights keep the sign of an infinity; opposite infinities give NaN.
     out[i] = nonFinite.AllFinite() ? WeightedMean(weighted, c) : nonFinite.Value();
   }
+  return true;
 }
 
 // Bars whose period is at least 1 and whose window starts at bar 0 or later; a NaN or both
@@ -353,6 +408,13 @@ int MA(CalcKernel* k, double* out, const double* x, const double* period) {
   if (WholeSeries(k)) {
     const int f = FirstValid(x, n);
     if (f == n) return 0;
+    // A period that holds exactly its first value, 1 or more, is checked span by span as the
+    // series is read. Should it change, every bar written so far is one the forms below also
+    // write, so they run from the start and overwrite them.
+    if (const double p = FirstElement(period); p >= 1 && Period(p) >= 1 &&
+        MaConstant(out, x, n, f, Period(p), PeriodHolds{period})) {
+      return 0;
+    }
     if (IsConstantSeries(period, n)) {
       // A negative period from an N below 1 has no meaning and, like the per-bar path, writes
       // nothing; one from an N so large that its rounding wraps averages no bars, as there.
@@ -387,6 +449,12 @@ int WMA(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
   if (f == n) return 0;
+  // As in MA, a period holding exactly its first value is checked as the series is read; the
+  // forms below write every bar written before a change, so they overwrite them.
+  if (const double p = FirstElement(period); p >= 1 && Period(p) >= 1 &&
+      WmaConstant(out, x, n, f, Period(p), PeriodHolds{period})) {
+    return 0;
+  }
   if (IsConstantSeries(period, n)) {
     WmaConstant(out, x, n, f, Period(FirstElement(period)));
     return 0;

@@ -317,17 +317,55 @@ class MovingProfile {
   double largestWeight = 0;
 };
 
-// The plain form for one output bar: a fresh grid over bars first … last.
-bool PlainWindowRatio(const CalcKernel* k, const std::vector<ShareCapitalRecord>& shares,
-                      int first, int last, int32_t low, int32_t high, double price,
-                      double& ratio) {
-  CostGrid grid(100);
-  grid.Reset(low, high);
-  for (int j = first; j <= last; ++j) {
-    if (OthersFeed(shares[j].floatShares)) SpreadBar(grid, k->bars[j], shares[j].floatShares, true);
+// The plain form for one output bar: a grid over bars first … last within the bounds. The grid
+// is a fresh one spread bar by bar, so while the first bar and the bounds stay as they were it
+// goes on from the last output bar's grid, which is the same sequence of steps: a growing prefix
+// with an infinite decay in it then costs a bar per output bar instead of its whole length.
+class PlainWindow {
+ public:
+  PlainWindow(const CalcKernel* k, const std::vector<ShareCapitalRecord>& shares)
+      : k(k), shares(shares) {}
+
+  bool Ratio(int first, int last, int32_t low, int32_t high, double price, double& ratio) {
+    if (first != from || low != grid.lowLevel || high != grid.highLevel || last < to) {
+      grid.Reset(low, high);
+      from = first;
+      to = first - 1;
+    }
+    for (; to < last; ++to) {
+      const int j = to + 1;
+      if (OthersFeed(shares[j].floatShares)) SpreadBar(grid, k->bars[j], shares[j].floatShares, true);
+    }
+    return ShareAtOrBelow(grid, price, ratio);
   }
-  return ShareAtOrBelow(grid, price, ratio);
-}
+
+ private:
+  const CalcKernel* k;
+  const std::vector<ShareCapitalRecord>& shares;
+  CostGrid grid{100};
+  int from = -1, to = -1;  // the grid holds bars from … to
+};
+
+// The levels a grid's bars may reach, whatever its bounds: those from the lowest low to the
+// highest high, each rounded to its level. A bar without a finite low or high reaches the edge
+// of any grid, so none is known to be left untouched then.
+class ReachedLevels {
+ public:
+  void Add(const BarRecord& bar) {
+    if (!IsValid(bar.low) || !IsValid(bar.high)) {
+      known = false;
+      return;
+    }
+    lowest = std::min<int64_t>(lowest, RoundToInt(bar.low * 100));
+    highest = std::max<int64_t>(highest, RoundToInt(bar.high * 100));
+  }
+  // Whether the grid of levels low … high holds a level none of the bars reached.
+  bool LeavesUntouched(int32_t low, int32_t high) const { return known && (low < lowest || high > highest); }
+
+ private:
+  int64_t lowest = INT64_MAX, highest = INT64_MIN;
+  bool known = true;
+};
 
 // Lowest low and highest high of a sliding window as RangeOf takes them: a NaN at the window's
 // first bar sticks, later NaNs are passed over.
@@ -420,6 +458,8 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
       if (fed[j]) profile.Arrive(j, keep[j]);
     }
   };
+  PlainWindow plain(k, shares);
+  ReachedLevels before;  // by the fed bars before the first infinite decay
   int lastNaN = -1, lastInfinite = -1;  // the latest fed bars whose decay is not finite
   int covered = -1;
   bool stale = true;
@@ -427,8 +467,9 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
     const auto [first, last] = coverOf(i);
     const int newFrom = covered + 1;
     for (int j = newFrom; j <= last; ++j) {
-      if (!fed[j] || IsValid(keep[j])) continue;
-      (IsNaN(keep[j]) ? lastNaN : lastInfinite) = j;
+      if (!fed[j]) continue;
+      if (!IsValid(keep[j])) (IsNaN(keep[j]) ? lastNaN : lastInfinite) = j;
+      else if (lastInfinite < 0) before.Add(bars[j]);
     }
     covered = last;
     double ratio = 0;
@@ -437,7 +478,10 @@ int WindowWinner(CalcKernel* k, double* out, const double* length, const double*
       stale = true;  // every level NaN: no ratio
     } else if (lastInfinite >= first) {
       stale = true;
-      formed = PlainWindowRatio(k, shares, first, last, lowOf[i], highOf[i], price[i], ratio);
+      // A level of PWINNER's bounds that no bar before the infinite decay reached held nothing:
+      // 0 times an infinity is NaN there for good, so no ratio forms and no grid is needed.
+      formed = (recent || !before.LeavesUntouched(lowOf[i], highOf[i])) &&
+               plain.Ratio(first, last, lowOf[i], highOf[i], price[i], ratio);
     } else {
       if (stale) {
         profile.SetBounds(lowOf[i], highOf[i]);

@@ -283,15 +283,26 @@ int REFDATE(CalcKernel* k, double* out, const double* x, const double* date) {
 // Constant-period sums: 0 before the first valid bar f, partial sums while the window reaches
 // before f, then sliding window sums while the series stays finite; from the span holding the
 // first value that is not, a running sum of the valid values started from the c bars before.
-void SumConstant(double* out, const double* x, int n, int64_t c) {
+// `also` may refuse a span of the sliding sums, or the rest of the series: the sums stop there
+// and false is returned.
+template <typename Also = EverySpan>
+bool SumConstant(double* out, const double* x, int n, int64_t c, Also also = {}) {
   const int f = FirstValid(x, n);
   for (int i = 0; i < f; ++i) out[i] = 0;
   const int64_t full = std::min<int64_t>(f + c - 1, n);
   double sum = 0;
   int64_t from = f;
   while (from < full && IsValid(x[from])) out[from] = sum += x[from], ++from;
-  if (from == full) from = SlidingWindowSums(x, full, n, c, [out](int64_t i, double s) { out[i] = s; });
-  if (from == n) return;
+  if (!also(0, from)) return false;
+  if (from == full) {
+    bool refused = false;
+    from = SlidingWindowSums(
+        x, full, n, c, [out](int64_t i, double s) { out[i] = s; }, NothingAfterSpan{},
+        [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
+    if (refused) return false;
+  }
+  if (!also(from, n)) return false;
+  if (from == n) return true;
   sum = 0;
   for (int64_t j = std::max<int64_t>(0, from - c); j < from; ++j) {
     if (IsValid(x[j])) sum += x[j];
@@ -301,12 +312,19 @@ void SumConstant(double* out, const double* x, int n, int64_t c) {
     if (IsValid(x[i])) sum += x[i];
     out[i] = sum;
   }
+  return true;
 }
 
 // Sum of the valid X over the last c bars; with c of 0 or less, from bar 0. Single-bar mode with
 // a constant period adds to the previous output, so it needs the bars in increasing order.
 int SUM(CalcKernel* k, double* out, const double* x, const double* period) {
   const int n = BarCount(k);
+  // A period of 1 or more holding exactly its first value is checked as the series is read;
+  // should it change, the forms below write every bar again.
+  if (WholeSeries(k) && n > 0 && FirstElement(period) >= 1 && RoundToInt(FirstElement(period)) >= 1 &&
+      SumConstant(out, x, n, RoundToInt(FirstElement(period)), PeriodHolds{period})) {
+    return 0;
+  }
   const bool constant = IsConstantSeries(period, n);
   int64_t c = constant ? RoundToInt(FirstElement(period)) : 0;
   if (constant && c <= 0) c = n;
