@@ -14,6 +14,11 @@
 #include "frame/fast_paths.h"
 #include "frame/routines.h"
 #include "frame/series.h"
+#include "functions/math/block_moments.h"
+
+// Quads never cross a call here (everything taking one inlines into the routine built for each
+// target), so how the targets would pass them does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace qorvex::fn {
 
@@ -307,90 +312,33 @@ void RegressionWhole(int n, double* out, const double* x, Length length, Regress
 
 bool NotNaN(double v) { return !IsNaN(v); }
 
-// ---- Constant window lengths over series finite from the first valid bar.
-//
-// K window sums of per-bar terms for the windows of m bars ending at each bar i in [from, to),
-// the values being finite on [from-m+1, to). Blocks of m bars start at from-m+1; a window ending
-// in block t is a tail of block t-1 plus a head of block t, and both are summed relative to the
-// first bar of block t, which every such window holds. The sums are thus of small differences
-// and each is a fresh sum of at most m terms: nothing drifts along the series, and large prices
-// with small moves keep their digits. The tails of the next block are summed in the same loop as
-// the heads, so that independent chains of additions run side by side. terms(j, ref, t) gives
-// bar j's K terms against bar ref; emit(i, ref, sums) receives bar i's.
+// ---- Constant window lengths over series finite from the first valid bar: the block sums of
+// block_moments.h, with the two-pass form on cancellation.
 constexpr int64_t kBlockLengthLimit = 4096;
 
-// The per-bar steps of the block loops must inline into them; the two-pass recomputations they
-// fall back on must not, or the loops grow too large to be inlined and scheduled well.
-#define QORVEX_INLINE __attribute__((always_inline))
+using blocks::Quad;
+using blocks::Terms;
+
+// The two-pass recomputations the block loops fall back on must not inline into them, or the
+// loops grow too large to be inlined and scheduled well.
 template <typename F, typename... A>
 [[gnu::noinline]] double Rarely(F f, A... a) {
   return f(a...);
 }
 
-template <int K>
-using Terms = std::array<double, K>;
-
-template <int K>
-Terms<K> Plus(Terms<K> a, const Terms<K>& b) {
-#pragma GCC unroll 8
-  for (int q = 0; q < K; ++q) a[q] += b[q];
-  return a;
-}
-
-template <int K, typename TermsOf, typename Emit>
-void BlockMoments(int64_t from, int64_t to, int64_t m, TermsOf terms, Emit emit) {
-  if (from >= to) return;
-  const int64_t base = from - m + 1;
-  std::vector<Terms<K>> area(static_cast<size_t>(2 * m));
-  Terms<K>* previous = area.data();  // tails of the block before, against this block's first bar
-  Terms<K>* next = previous + m;
-  Terms<K> sums{};
-  for (int64_t j = base; j <= from; ++j) sums = Plus<K>(sums, terms(j, from));
-  emit(from, from, sums);
-  if (from + 1 < to) {
-    Terms<K> tail{};
-    for (int64_t j = from; j >= base; --j) previous[j - base] = tail = Plus<K>(tail, terms(j, from + 1));
-  }
-  for (int64_t start = from + 1; start < to; start += m) {
-    const int64_t end = std::min(to, start + m), nextStart = start + m;
-    Terms<K> head{}, tail{};
-    if (nextStart < to) {
-      // A full block followed by another: heads forward and the next block's tails backward.
-      for (int64_t q = 0; q < m; ++q) {
-        head = Plus<K>(head, terms(start + q, start));
-        emit(start + q, start, q + 1 < m ? Plus<K>(previous[q + 1], head) : head);
-        const int64_t j = nextStart - 1 - q;
-        next[j - start] = tail = Plus<K>(tail, terms(j, nextStart));
-      }
-    } else {
-      for (int64_t q = 0; start + q < end; ++q) {
-        head = Plus<K>(head, terms(start + q, start));
-        emit(start + q, start, q + 1 < m ? Plus<K>(previous[q + 1], head) : head);
-      }
-    }
-    std::swap(previous, next);
-  }
-}
-
-// Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
-// sums round by up to about m ulp of `scale`, the magnitude of the terms that cancel in `value`.
-// When not, the window is recomputed by the two-pass form.
-struct DigitsKept {
-  double factor;
-  explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-11) {}
-  bool operator()(double value, double scale) const { return factor * scale <= std::fabs(value); }
-  // The same test with the scale given as its square, which saves a square root.
-  bool Squared(double value, double scaleSquared) const {
-    return factor * factor * scaleSquared <= value * value;
-  }
-};
-
-// A constant window length of 2 .. kBlockLengthLimit bars from bar f on, whose rounding the
-// per-bar paths would also take, over values finite from f on: the block forms apply.
-int64_t BlockLength(const double* len, int f, int n, bool lengthAtLeastOne) {
-  if (f >= n || !AllEqual(len, f, n) || IsNaN(len[f]) || (lengthAtLeastOne && len[f] < 1)) return 0;
+// The window length of 2 .. kBlockLengthLimit bars the block forms take from bar f's length,
+// which the block loops then find at every bar from f on before writing, or 0; its rounding
+// is the one the per-bar paths take.
+int64_t BlockLength(const double* len, int f, int n) {
+  if (f >= n || IsNaN(len[f]) || len[f] < 1) return 0;
   const int64_t m = RoundToInt(len[f]);
   return m >= 2 && m <= kBlockLengthLimit && m <= n - f ? m : 0;
+}
+
+// The same for the regressions, whose constant length is read at bar 0: the bars before f must
+// hold it too.
+int64_t RegressionBlockLength(const double* len, int f, int n) {
+  return f < n && AllEqual(len, 0, f + 1) ? BlockLength(len, f, n) : 0;
 }
 
 // DEVSQ's whole-series pass, shared by the variance family: bars whose n bars back to the
@@ -409,122 +357,147 @@ struct Flatness {
   }
 };
 
-// The least-squares slope of the window lo..hi against positions 1..m, centred: the two-pass
-// form the block sums fall back on.
-double CentredSlope(const double* x, int64_t lo, int64_t hi) {
-  const double m = static_cast<double>(hi - lo + 1), mean = Sum(x, {lo, hi, hi - lo + 1}) / m;
-  const double centre = (m + 1) / 2;
-  double sxy = 0, sxx = 0;
-  for (int64_t j = lo; j <= hi; ++j) {
-    const double p = static_cast<double>(j - lo + 1) - centre;
-    sxy += p * (x[j] - mean);
-    sxx += p * p;
-  }
-  return sxy / sxx;
+// The least-squares line of the window lo..hi against positions 1..m, centred: the two-pass
+// form the block sums fall back on. The spread of the positions is exact in integers.
+struct CentredLine {
+  double mean, slope;
+};
+// Four partial sums each, in the lanes of a vector, so that the recomputation is not one long
+// chain of additions; built for AVX2 too, with the same bits.
+__attribute__((target_clones("avx2", "default"))) CentredLine CentredLineOf(const double* x,
+                                                                            int64_t lo,
+                                                                            int64_t hi) {
+  const int64_t count = hi - lo + 1;
+  const double m = static_cast<double>(count);
+  Quad s{};
+  int64_t j = lo;
+  for (; j + 4 <= hi + 1; j += 4) s += blocks::LoadQuad(x + j);
+  for (; j <= hi; ++j) s[0] += x[j];
+  const double mean = ((s[0] + s[1]) + (s[2] + s[3])) / m;
+  // Positions relative to the centre: 1 - (m + 1) / 2 for the oldest bar.
+  const double first = (1 - m) / 2;
+  Quad p{}, at = Quad{0, 1, 2, 3} + first;
+  for (j = lo; j + 4 <= hi + 1; j += 4, at += 4) p += at * (blocks::LoadQuad(x + j) - mean);
+  for (; j <= hi; ++j) p[0] += (first + static_cast<double>(j - lo)) * (x[j] - mean);
+  const __int128 mm = count;
+  return {mean, ((p[0] + p[1]) + (p[2] + p[3])) / (static_cast<double>(mm * (mm * mm - 1)) / 12)};
+}
+double CentredSlope(const double* x, int64_t lo, int64_t hi) { return CentredLineOf(x, lo, hi).slope; }
+// The line at the newest bar, (m - 1) / 2 positions past the centre.
+double CentredLineValue(const double* x, int64_t lo, int64_t hi) {
+  const CentredLine line = CentredLineOf(x, lo, hi);
+  return line.mean + line.slope * (static_cast<double>(hi - lo) / 2);
 }
 
 // SLOPE and FORCAST over a constant length m >= 2 of a series finite from f, from the sums of
 // d = x - x[ref], (j - ref) d and d^2: the slope is (sum of (p - centre) d) / spread, and the line
 // at the newest bar is the mean plus the slope times (m - 1) / 2. A window of equal values has
-// all terms 0: slope 0 and its value as the line.
-void RegressionBlocks(int n, double* out, const double* x, int f, int64_t m, bool lineValue) {
+// all terms 0: slope 0 and its value as the line. False when a value that is not finite stopped
+// it.
+template <bool kLineValue>
+__attribute__((target_clones("avx2", "default"))) bool RegressionBlocks(int n, double* out,
+                                                                        const double* x, int f,
+                                                                        int64_t m,
+                                                                        const double* len) {
   const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
   const __int128 mm = m;
   const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
   // The terms that cancel in the moment are at most 2 m sum |d| <= 2 m sqrt(m S2) in size.
   const double scaleSquared = 4 * md * md * md;
-  const DigitsKept kept(m);
-  BlockMoments<3>(
-      f + m - 1, n, m,
-      [x](int64_t j, int64_t ref) QORVEX_INLINE {
-        const double d = x[j] - x[ref];
-        return Terms<3>{d, static_cast<double>(j - ref) * d, d * d};
-      },
-      [&](int64_t i, int64_t ref, const Terms<3>& s) QORVEX_INLINE {
-        const double offset = static_cast<double>(i - ref) - half;
-        const double moment = s[1] - offset * s[0];
-        double slope = moment * perSpread;
-        if (!kept.Squared(moment, scaleSquared * s[2])) {
-          slope = Rarely(CentredSlope, x, i - m + 1, int64_t{i});
+  const blocks::DigitsKept kept(m);
+  return blocks::BlockMoments<3, 1, true>(
+      out, f + m - 1, n, m, {x}, {len, len[f]},
+      [](auto offset, auto d) QORVEX_INLINE { return Terms<decltype(d), 3>{d, offset * d, d * d}; },
+      [&](int64_t, auto offset, const auto& ref, const auto& s) QORVEX_INLINE {
+        const auto moment = s[1] - (offset - half) * s[0];
+        const auto slope = moment * perSpread;
+        const auto digitsKept = kept.Squared(moment, scaleSquared * s[2]);
+        if constexpr (kLineValue) {
+          return std::pair{ref[0] + s[0] * perBar + slope * half, digitsKept};
+        } else {
+          return std::pair{slope, digitsKept};
         }
-        out[i] = lineValue ? x[ref] + s[0] * perBar + slope * half : slope;
-      });
+      },
+      [&](int64_t b) { return Rarely(kLineValue ? CentredLineValue : CentredSlope, x, b - m + 1, b); });
 }
 
-// The terms of two series at bar j against bar ref: dx, dy, dx dy, dx², dy².
-struct PairTerms {
-  const double* x;
-  const double* y;
-  QORVEX_INLINE Terms<5> operator()(int64_t j, int64_t ref) const {
-    const double dx = x[j] - x[ref], dy = y[j] - y[ref];
-    return Terms<5>{dx, dy, dx * dy, dx * dx, dy * dy};
-  }
+// The terms of two series at a bar: dx, dy, dx dy, dx², dy².
+constexpr auto kPairTerms = [](auto, auto dx, auto dy) QORVEX_INLINE {
+  return Terms<decltype(dx), 5>{dx, dy, dx * dy, dx * dx, dy * dy};
 };
 
 // COVAR over a constant length m >= 2 of two series finite from f: (Sxy - Sx Sy / m) / m on
 // the block sums, the two-pass form on cancellation; exactly 0 where either window holds one
-// value, whose terms are then all 0.
-void CovarianceBlocks(int n, double* out, const double* x, const double* y, int f, int64_t m) {
+// value, whose terms are then all 0. False when a value that is not finite stopped it.
+__attribute__((target_clones("avx2", "default"))) bool CovarianceBlocks(int n, double* out,
+                                                                        const double* x,
+                                                                        const double* y, int f,
+                                                                        int64_t m,
+                                                                        const double* len) {
   const double md = static_cast<double>(m), perBar = 1 / md;
-  const DigitsKept kept(m);
-  BlockMoments<5>(
-      f + m - 1, n, m,
-      PairTerms{x, y},
-      [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
-        const double cross = s[2] - s[0] * s[1] * perBar;
+  const blocks::DigitsKept kept(m);
+  return blocks::BlockMoments<5, 2, true>(
+      out, f + m - 1, n, m, {x, y}, {len, len[f]}, kPairTerms,
+      [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
+        const auto cross = s[2] - s[0] * s[1] * perBar;
         // Adding +0 writes the 0 of a window of equal values as +0.
-        if (kept.Squared(cross, 4 * s[3] * s[4])) out[i] = cross * perBar + 0.0;
-        else out[i] = Rarely(Covariance, x, y, Window{i - m + 1, i, m});
-      });
+        return std::pair{cross * perBar + 0.0, kept.Squared(cross, 4 * s[3] * s[4])};
+      },
+      [&](int64_t b) { return Rarely(Covariance, x, y, Window{b - m + 1, b, m}); });
 }
 
 // RELATE over a constant length m >= 2 of two series finite from f, in one pass of the sums
 // COVAR and the two STDP would take: the m's cancel, leaving Sxy' / sqrt(DEVSQx DEVSQy) with
 // Sxy' = Sxy - Sx Sy / m; the two-pass forms on cancellation. Bars without a full window get
-// 0 / 0, as the three zero-filled scratch series would give them.
-void CorrelationBlocks(int n, double* out, const double* x, const double* y, int f, int64_t m) {
+// 0 / 0, as the three zero-filled scratch series would give them. False when a value that is
+// not finite stopped it.
+__attribute__((target_clones("avx2", "default"))) bool CorrelationBlocks(int n, double* out,
+                                                                         const double* x,
+                                                                         const double* y, int f,
+                                                                         int64_t m,
+                                                                         const double* len) {
   const double zero = x[f] - x[f];  // 0 at run time, so that 0 / 0 is the processor's NaN
   for (int64_t i = 0; i < f + m - 1 && i < n; ++i) out[i] = zero / (zero * zero);
   const double md = static_cast<double>(m), perBar = 1 / md;
-  const DigitsKept kept(m);
-  BlockMoments<5>(
-      f + m - 1, n, m,
-      PairTerms{x, y},
-      [&](int64_t i, int64_t, const Terms<5>& s) QORVEX_INLINE {
-        const double cross = s[2] - s[0] * s[1] * perBar;
-        const double devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
-        if (kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4])) {
-          out[i] = cross / std::sqrt((devX > 0 ? devX : 0) * (devY > 0 ? devY : 0));
-          return;
-        }
-        out[i] = Rarely(
+  const blocks::DigitsKept kept(m);
+  return blocks::BlockMoments<5, 2, true>(
+      out, f + m - 1, n, m, {x, y}, {len, len[f]}, kPairTerms,
+      [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
+        const auto cross = s[2] - s[0] * s[1] * perBar;
+        const auto devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
+        return std::pair{cross / blocks::Root(blocks::Positive(devX) * blocks::Positive(devY)),
+                         kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4])};
+      },
+      [&](int64_t b) {
+        return Rarely(
             [](const double* x, const double* y, Window w) {
               const double n = static_cast<double>(w.n);
               return Covariance(x, y, w) / (std::sqrt(DevSq(x, w) / n) * std::sqrt(DevSq(y, w) / n));
             },
-            x, y, Window{i - m + 1, i, m});
+            x, y, Window{b - m + 1, b, m});
       });
 }
 
 // DEVSQ over a constant length m >= 2 of a series finite from f: S2 - S1^2 / m on the block
 // sums, the two-pass form where cancellation would cost digits. A window of equal values holds
-// its reference bar, so its terms and its DEVSQ are exactly 0.
+// its reference bar, so its terms and its DEVSQ are exactly 0. finish(dev) takes a double or a
+// Quad. False when a value that is not finite stopped it.
 template <typename Finish>
-void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish finish) {
+__attribute__((target_clones("avx2", "default"))) bool DevSqBlocks(int n, double* out,
+                                                                   const double* x,
+                                                                   const double* len, int f,
+                                                                   int64_t m, Finish finish) {
   const double perBar = 1 / static_cast<double>(m);
-  const DigitsKept kept(m);
-  BlockMoments<2>(
-      f + m - 1, n, m,
-      [x](int64_t j, int64_t ref) QORVEX_INLINE {
-        const double d = x[j] - x[ref];
-        return Terms<2>{d, d * d};
+  const blocks::DigitsKept kept(m);
+  return blocks::BlockMoments<2, 1, true>(
+      out, f + m - 1, n, m, {x}, {len, len[f]},
+      [](auto, auto d) QORVEX_INLINE { return Terms<decltype(d), 2>{d, d * d}; },
+      [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
+        const auto dev = s[1] - s[0] * s[0] * perBar;
+        // -0 and below give +0.
+        return std::pair{finish(blocks::Positive(dev)), kept(dev, s[1])};
       },
-      [&](int64_t i, int64_t, const Terms<2>& s) QORVEX_INLINE {
-        const int64_t lo = i - m + 1;
-        const double dev = s[1] - s[0] * s[0] * perBar;
-        if (kept(dev, s[1])) out[i] = finish(std::max(0.0, dev));  // -0 and below give +0
-        else out[i] = finish(Rarely(DevSq, x, Window{lo, i, m}));
-      });
+      [&](int64_t b) { return finish(Rarely(DevSq, x, Window{b - m + 1, b, m})); });
 }
 
 // Returns the bar from which the block form wrote finish(DEVSQ) instead of DEVSQ, or n;
@@ -532,8 +505,7 @@ void DevSqBlocks(int n, double* out, const double* x, int f, int64_t m, Finish f
 template <typename Finishing>
 int DevSqWhole(int n, double* out, const double* x, const double* len, Finishing finishing) {
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true); m > 0 && AllFinite(x, f, n)) {
-    DevSqBlocks(n, out, x, f, m, finishing(len[f]));
+  if (const int64_t m = BlockLength(len, f, n); m > 0 && DevSqBlocks(n, out, x, len, f, m, finishing(len[f]))) {
     return static_cast<int>(f + m - 1);
   }
   const double ref = Reference(x, f, n);
@@ -610,10 +582,10 @@ int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bo
   const int written =
       root ? DevSqWhole(n, out, x, len,
                         [transform](double l) {
-                          return [per = transform(1.0, l)](double dev) { return std::sqrt(dev * per); };
+                          return [per = transform(1.0, l)](auto dev) QORVEX_INLINE { return blocks::Root(dev * per); };
                         })
            : DevSqWhole(n, out, x, len, [transform](double l) {
-               return [per = transform(1.0, l)](double dev) { return dev * per; };
+               return [per = transform(1.0, l)](auto dev) QORVEX_INLINE { return dev * per; };
              });
   const int f = FirstValid(x, n);
   int i = f;
@@ -846,9 +818,7 @@ class LongDeviations {
   size_t queuedCount_ = 0;
 };
 
-// Four doubles, which the compiler maps onto one AVX register or two SSE2 ones.
-typedef double Quad __attribute__((vector_size(32)));
-typedef int64_t QuadBits __attribute__((vector_size(32)));
+using blocks::QuadBits;
 
 // The sum of |x[j] - mean| over j in [0, m), in sixteen partial sums combined in a fixed order,
 // so that every instruction set gives the same bits; built for AVX2 as well where the processor
@@ -885,20 +855,20 @@ __attribute__((target_clones("avx2", "default"))) double AbsoluteDeviations(cons
 
 // AVEDEV over a constant length m of 2 .. kShortDeviation bars of a series finite from f: the
 // windows that reach before f go the plain way; full ones take their mean from block sums and
-// their deviations from one vector pass, and a window of one value gets exactly 0.
-void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
+// their deviations from one vector pass, and a window of one value gets exactly 0. False when a
+// value that is not finite stopped it.
+bool AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
   for (int64_t i = f; i < f + m - 1 && i < n; ++i) AveDevAt(out, x, CutWindow(i, m));
   Flatness flat(x, f, m);
   const double perBar = 1 / static_cast<double>(m);
-  BlockMoments<1>(
-      f + m - 1, n, m, [x](int64_t j, int64_t ref) QORVEX_INLINE { return Terms<1>{x[j] - x[ref]}; },
-      [&](int64_t i, int64_t ref, const Terms<1>& s) QORVEX_INLINE {
-        if (flat.At(i)) {
-          out[i] = 0;
-          return;
-        }
-        out[i] = AbsoluteDeviations(x + i - m + 1, m, x[ref] + s[0] * perBar) * perBar;
-      });
+  // One by one: the flatness is kept bar by bar.
+  return blocks::BlockMoments<1, 1, false>(
+      out, f + m - 1, n, m, {x}, {}, [](double, double d) QORVEX_INLINE { return Terms<double, 1>{d}; },
+      [&](int64_t i, double, const auto& ref, const Terms<double, 1>& s) QORVEX_INLINE {
+        if (flat.At(i)) return std::pair{0.0, true};
+        return std::pair{AbsoluteDeviations(x + i - m + 1, m, ref[0] + s[0] * perBar) * perBar, true};
+      },
+      [](int64_t) { return 0.0; });
 }
 
 // Bars with no window length (NaN or below 1) are left alone. Short windows, empty ones
@@ -906,10 +876,7 @@ void AveDevBlocks(int n, double* out, const double* x, int f, int64_t m) {
 void AveDevWhole(int n, double* out, const double* x, const double* len) {
   if (const int f = FirstValid(x, n); f < n && AllEqual(len, f, n) && len[f] >= 1) {
     const int64_t m = Length(len[f]);
-    if (m >= 2 && m <= kShortDeviation && m <= n - f && AllFinite(x, f, n)) {
-      AveDevBlocks(n, out, x, f, m);
-      return;
-    }
+    if (m >= 2 && m <= kShortDeviation && m <= n - f && AveDevBlocks(n, out, x, f, m)) return;
   }
   auto window = [&](int64_t i) { return CutWindow(i, Length(len[i])); };
   LongDeviations long_(x, n);
@@ -948,7 +915,7 @@ int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
 
 int DEVSQ(CalcKernel* k, double* out, const double* x, const double* len) {
   if (WholeSeries(k)) {
-    DevSqWhole(BarCount(k), out, x, len, [](double) { return [](double dev) { return dev; }; });
+    DevSqWhole(BarCount(k), out, x, len, [](double) { return [](auto dev) QORVEX_INLINE { return dev; }; });
   } else {
     DevSqAtBar(k, out, x, len);
   }
@@ -980,14 +947,12 @@ int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
     return 0;
   }
   const int n = BarCount(k);
+  if (const int f = FirstValid(x, n); const int64_t m = RegressionBlockLength(len, f, n)) {
+    if (RegressionBlocks<false>(n, out, x, f, m, len)) return 0;
+  }
   // A constant length is read once, at the first bar; a varying one at each bar.
   if (IsConstantSeries(len, n)) {
     const int64_t m = Length(FirstElement(len));
-    if (const int f = FirstValid(x, n); m >= 2 && m <= kBlockLengthLimit && m <= n - f &&
-                                        AllFinite(x, f, n)) {
-      RegressionBlocks(n, out, x, f, m, false);
-      return 0;
-    }
     RegressionWhole(n, out, x, [m](int) { return m; }, r, FastSlope, true);
   } else {
     auto length = [len](int i) { return IsValid(len[i]) ? Length(len[i]) : int64_t{0}; };
@@ -1009,6 +974,10 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
     return 0;
   }
   const int n = BarCount(k);
+  const int f = FirstValid(x, n);
+  if (const int64_t m = RegressionBlockLength(len, f, n); m > 0 && RegressionBlocks<true>(n, out, x, f, m, len)) {
+    return 0;
+  }
   if (!IsConstantSeries(len, n)) {
     auto length = [len](int i) { return IsNaN(len[i]) ? int64_t{0} : Length(len[i]); };
     RegressionWhole(n, out, x, length, r, FastLineValue, false);
@@ -1016,11 +985,6 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
   }
   const int64_t m = Length(FirstElement(len));
   if (m <= 1) return 0;
-  const int f = FirstValid(x, n);
-  if (m <= kBlockLengthLimit && m <= n - f && AllFinite(x, f, n)) {
-    RegressionBlocks(n, out, x, f, m, true);
-    return 0;
-  }
   int64_t lastNaN = f - 1, sinceExact = m;
   LineSums s;
   for (int64_t i = f; i < n; ++i, ++sinceExact) {
@@ -1060,9 +1024,7 @@ int COVAR(CalcKernel* k, double* out, const double* x, const double* y, const do
   }
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true);
-      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
-    CovarianceBlocks(n, out, x, y, f, m);
+  if (const int64_t m = BlockLength(len, f, n); m > 0 && CovarianceBlocks(n, out, x, y, f, m, len)) {
     return 0;
   }
   const double rx = Reference(x, f, n), ry = Reference(y, f, n);
@@ -1124,9 +1086,7 @@ int RELATE(CalcKernel* k, double* out, const double* x, const double* y, const d
     return 0;
   }
   const int f = FirstValid(x, n);
-  if (const int64_t m = BlockLength(len, f, n, true);
-      m > 0 && AllFinite(x, f, n) && AllFinite(y, f, n)) {
-    CorrelationBlocks(n, out, x, y, f, m);
+  if (const int64_t m = BlockLength(len, f, n); m > 0 && CorrelationBlocks(n, out, x, y, f, m, len)) {
     return 0;
   }
   std::unique_ptr<double[]> scratch(new (std::nothrow) double[3 * static_cast<size_t>(n)]());
