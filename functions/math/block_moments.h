@@ -68,10 +68,10 @@ QORVEX_INLINE inline Quad Gather(const double* p, int64_t m) { return Quad{p[0],
 // four positions of four consecutive blocks, read or written a vector per block.
 using Columns = std::array<Quad, 4>;
 QORVEX_INLINE inline Columns Transposed(Quad a0, Quad a1, Quad a2, Quad a3) {
-  const Quad t0 = __builtin_shuffle(a0, a1, QuadBits{0, 4, 2, 6}), t1 = __builtin_shuffle(a0, a1, QuadBits{1, 5, 3, 7});
-  const Quad t2 = __builtin_shuffle(a2, a3, QuadBits{0, 4, 2, 6}), t3 = __builtin_shuffle(a2, a3, QuadBits{1, 5, 3, 7});
-  return {__builtin_shuffle(t0, t2, QuadBits{0, 1, 4, 5}), __builtin_shuffle(t1, t3, QuadBits{0, 1, 4, 5}),
-          __builtin_shuffle(t0, t2, QuadBits{2, 3, 6, 7}), __builtin_shuffle(t1, t3, QuadBits{2, 3, 6, 7})};
+  const Quad t0 = __builtin_shufflevector(a0, a1, 0, 4, 2, 6), t1 = __builtin_shufflevector(a0, a1, 1, 5, 3, 7);
+  const Quad t2 = __builtin_shufflevector(a2, a3, 0, 4, 2, 6), t3 = __builtin_shufflevector(a2, a3, 1, 5, 3, 7);
+  return {__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+          __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
 }
 QORVEX_INLINE inline Columns LoadColumns(const double* p, int64_t m) {
   return Transposed(LoadQuad(p), LoadQuad(p + m), LoadQuad(p + 2 * m), LoadQuad(p + 3 * m));
@@ -90,8 +90,8 @@ QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
 
 // Whether every lane of a mask is set.
 QORVEX_INLINE inline bool AllLanes(QuadBits k) {
-  const QuadBits halves = k & __builtin_shuffle(k, QuadBits{2, 3, 0, 1});
-  return (halves & __builtin_shuffle(halves, QuadBits{1, 0, 3, 2}))[0] != 0;
+  const QuadBits halves = k & __builtin_shufflevector(k, k, 2, 3, 0, 1);
+  return (halves & __builtin_shufflevector(halves, halves, 1, 0, 3, 2))[0] != 0;
 }
 
 // Whether the `count` doubles from p, a multiple of four, are all finite: x - x is 0 then, NaN
@@ -105,13 +105,13 @@ QORVEX_INLINE inline bool AllFinite(const double* p, int count) {
   return AllLanes(finite);
 }
 
-// Whether a result computed from block sums of at most m terms keeps 1e-11 of its value: the
-// sums round by up to about m ulp of `scale`, the magnitude of the terms that cancel in `value`.
-// When not, the window is recomputed by the two-pass form. Each lane of a Quad is tested on its
-// own.
+// Whether a result computed from block sums of at most m terms keeps 1e-10 of its value, the
+// accuracy promised, with four times the rounding to spare: the sums round by up to about m ulp
+// of `scale`, the magnitude of the terms that cancel in `value`. When not, the window is
+// recomputed by the two-pass form. Each lane of a Quad is tested on its own.
 struct DigitsKept {
   double factor;
-  explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-11) {}
+  explicit DigitsKept(int64_t m) : factor(4 * static_cast<double>(m) * 0x1p-53 / 1e-10) {}
   template <typename T>
   QORVEX_INLINE auto operator()(T value, T scale) const {
     return factor * scale <= Abs(value);

@@ -395,10 +395,8 @@ double CentredLineValue(const double* x, int64_t lo, int64_t hi) {
 // all terms 0: slope 0 and its value as the line. False when a value that is not finite stopped
 // it.
 template <bool kLineValue>
-__attribute__((target_clones("avx2", "default"))) bool RegressionBlocks(int n, double* out,
-                                                                        const double* x, int f,
-                                                                        int64_t m,
-                                                                        const double* len) {
+QORVEX_INLINE inline bool RegressionBlocks(int n, double* out, const double* x, int f, int64_t m,
+                                           const double* len) {
   const double md = static_cast<double>(m), half = (md - 1) / 2, perBar = 1 / md;
   const __int128 mm = m;
   const double perSpread = 12 / static_cast<double>(mm * (mm * mm - 1));
@@ -419,6 +417,19 @@ __attribute__((target_clones("avx2", "default"))) bool RegressionBlocks(int n, d
         }
       },
       [&](int64_t b) { return Rarely(kLineValue ? CentredLineValue : CentredSlope, x, b - m + 1, b); });
+}
+
+// Each form built for AVX2 as well; target clones are plain functions, not templates.
+__attribute__((target_clones("avx2", "default"))) bool SlopeBlocks(int n, double* out,
+                                                                   const double* x, int f,
+                                                                   int64_t m, const double* len) {
+  return RegressionBlocks<false>(n, out, x, f, m, len);
+}
+__attribute__((target_clones("avx2", "default"))) bool LineValueBlocks(int n, double* out,
+                                                                       const double* x, int f,
+                                                                       int64_t m,
+                                                                       const double* len) {
+  return RegressionBlocks<true>(n, out, x, f, m, len);
 }
 
 // The terms of two series at a bar: dx, dy, dx dy, dx², dy².
@@ -483,10 +494,8 @@ __attribute__((target_clones("avx2", "default"))) bool CorrelationBlocks(int n, 
 // its reference bar, so its terms and its DEVSQ are exactly 0. finish(dev) takes a double or a
 // Quad. False when a value that is not finite stopped it.
 template <typename Finish>
-__attribute__((target_clones("avx2", "default"))) bool DevSqBlocks(int n, double* out,
-                                                                   const double* x,
-                                                                   const double* len, int f,
-                                                                   int64_t m, Finish finish) {
+QORVEX_INLINE inline bool DevSqBlocksWith(int n, double* out, const double* x, const double* len,
+                                          int f, int64_t m, Finish finish) {
   const double perBar = 1 / static_cast<double>(m);
   const blocks::DigitsKept kept(m);
   return blocks::BlockMoments<2, 1, true>(
@@ -498,6 +507,43 @@ __attribute__((target_clones("avx2", "default"))) bool DevSqBlocks(int n, double
         return std::pair{finish(blocks::Positive(dev)), kept(dev, s[1])};
       },
       [&](int64_t b) { return finish(Rarely(DevSq, x, Window{b - m + 1, b, m})); });
+}
+
+// What the block form writes: DEVSQ itself, times `per` (the variances), or the root of that
+// (the deviations).
+struct DevSqFinish {
+  enum Kind { kPlain, kScaled, kRooted } kind;
+  double per = 1;
+};
+
+__attribute__((target_clones("avx2", "default"))) bool DevSqBlocksPlain(int n, double* out,
+                                                                        const double* x,
+                                                                        const double* len, int f,
+                                                                        int64_t m) {
+  return DevSqBlocksWith(n, out, x, len, f, m, [](auto dev) QORVEX_INLINE { return dev; });
+}
+__attribute__((target_clones("avx2", "default"))) bool DevSqBlocksScaled(int n, double* out,
+                                                                         const double* x,
+                                                                         const double* len, int f,
+                                                                         int64_t m, double per) {
+  return DevSqBlocksWith(n, out, x, len, f, m, [per](auto dev) QORVEX_INLINE { return dev * per; });
+}
+__attribute__((target_clones("avx2", "default"))) bool DevSqBlocksRooted(int n, double* out,
+                                                                         const double* x,
+                                                                         const double* len, int f,
+                                                                         int64_t m, double per) {
+  return DevSqBlocksWith(n, out, x, len, f, m,
+                         [per](auto dev) QORVEX_INLINE { return blocks::Root(dev * per); });
+}
+
+bool DevSqBlocks(int n, double* out, const double* x, const double* len, int f, int64_t m,
+                 DevSqFinish finish) {
+  switch (finish.kind) {
+    case DevSqFinish::kScaled: return DevSqBlocksScaled(n, out, x, len, f, m, finish.per);
+    case DevSqFinish::kRooted: return DevSqBlocksRooted(n, out, x, len, f, m, finish.per);
+    case DevSqFinish::kPlain: break;
+  }
+  return DevSqBlocksPlain(n, out, x, len, f, m);
 }
 
 // Returns the bar from which the block form wrote finish(DEVSQ) instead of DEVSQ, or n;
@@ -579,14 +625,9 @@ int DevSqThen(CalcKernel* k, double* out, const double* x, const double* len, bo
   // With the length constant, its division is a multiplication by the reciprocal: within an
   // ulp of the quotient, and a division less per bar.
   // The root is chosen outside the per-bar loop, which then holds no branch for it.
-  const int written =
-      root ? DevSqWhole(n, out, x, len,
-                        [transform](double l) {
-                          return [per = transform(1.0, l)](auto dev) QORVEX_INLINE { return blocks::Root(dev * per); };
-                        })
-           : DevSqWhole(n, out, x, len, [transform](double l) {
-               return [per = transform(1.0, l)](auto dev) QORVEX_INLINE { return dev * per; };
-             });
+  const int written = DevSqWhole(n, out, x, len, [transform, root](double l) {
+    return DevSqFinish{root ? DevSqFinish::kRooted : DevSqFinish::kScaled, transform(1.0, l)};
+  });
   const int f = FirstValid(x, n);
   int i = f;
   if (fromWritten) {
@@ -915,7 +956,7 @@ int AVEDEV(CalcKernel* k, double* out, const double* x, const double* len) {
 
 int DEVSQ(CalcKernel* k, double* out, const double* x, const double* len) {
   if (WholeSeries(k)) {
-    DevSqWhole(BarCount(k), out, x, len, [](double) { return [](auto dev) QORVEX_INLINE { return dev; }; });
+    DevSqWhole(BarCount(k), out, x, len, [](double) { return DevSqFinish{DevSqFinish::kPlain}; });
   } else {
     DevSqAtBar(k, out, x, len);
   }
@@ -948,7 +989,7 @@ int SLOPE(CalcKernel* k, double* out, const double* x, const double* len) {
   }
   const int n = BarCount(k);
   if (const int f = FirstValid(x, n); const int64_t m = RegressionBlockLength(len, f, n)) {
-    if (RegressionBlocks<false>(n, out, x, f, m, len)) return 0;
+    if (SlopeBlocks(n, out, x, f, m, len)) return 0;
   }
   // A constant length is read once, at the first bar; a varying one at each bar.
   if (IsConstantSeries(len, n)) {
@@ -975,7 +1016,7 @@ int FORCAST(CalcKernel* k, double* out, const double* x, const double* len) {
   }
   const int n = BarCount(k);
   const int f = FirstValid(x, n);
-  if (const int64_t m = RegressionBlockLength(len, f, n); m > 0 && RegressionBlocks<true>(n, out, x, f, m, len)) {
+  if (const int64_t m = RegressionBlockLength(len, f, n); m > 0 && LineValueBlocks(n, out, x, f, m, len)) {
     return 0;
   }
   if (!IsConstantSeries(len, n)) {
