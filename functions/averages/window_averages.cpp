@@ -141,20 +141,20 @@ struct Halves {
   explicit Halves(int64_t c) : h(c / 2), r(c / 2 + c % 2) {}
 };
 
-// v[a .. b-1] /= d in one vector pass: a division per bar at the processor's full width, and the
-// same quotients as one at a time.
+// v[a .. b-1] = v * times / by in one vector pass: a division per bar at the processor's full
+// width, and the same quotients as one at a time.
 typedef double Quad __attribute__((vector_size(32)));
 
-__attribute__((target_clones("avx2", "default"))) void DivideSpan(double* v, int64_t a, int64_t b,
-                                                                  double d) {
+__attribute__((target_clones("avx2", "default"))) void ScaleSpan(double* v, int64_t a, int64_t b,
+                                                                 double times, double by) {
   int64_t i = a;
   for (; i + 4 <= b; i += 4) {
     Quad q;
     std::memcpy(&q, v + i, sizeof q);
-    q /= d;
+    q = q * times / by;
     std::memcpy(v + i, &q, sizeof q);
   }
-  for (; i < b; ++i) v[i] /= d;
+  for (; i < b; ++i) v[i] = v[i] * times / by;
 }
 
 // The constant-period MA from bar `from` on: the mean of the c bars ending at i when all are
@@ -191,7 +191,7 @@ bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also
     bool refused = false;
     from = SlidingWindowSums(
         x, first, n, c, [out](int64_t i, double s) { out[i] = s; },
-        [out, divisor](int64_t a, int64_t b) { DivideSpan(out, a, b, divisor); },
+        [out, divisor](int64_t a, int64_t b) { ScaleSpan(out, a, b, 1, divisor); },
         [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
     if (refused) return false;
     if (from == n) return true;
@@ -297,20 +297,6 @@ void XmaVarying(double* out, const double* x, const double* period, int n, int f
 double WeightDivisor(int64_t c) { return static_cast<double>(c) * (static_cast<double>(c) + 1); }
 double WeightedMean(double weighted, int64_t c) { return weighted * 2 / WeightDivisor(c); }
 
-// WeightedMean over v[a .. b-1] in one vector pass, with the same quotients.
-__attribute__((target_clones("avx2", "default"))) void WeightedMeanSpan(double* v, int64_t a,
-                                                                        int64_t b, int64_t c) {
-  const double divisor = WeightDivisor(c);
-  int64_t i = a;
-  for (; i + 4 <= b; i += 4) {
-    Quad q;
-    std::memcpy(&q, v + i, sizeof q);
-    q = q * 2 / divisor;
-    std::memcpy(v + i, &q, sizeof q);
-  }
-  for (; i < b; ++i) v[i] = v[i] * 2 / divisor;
-}
-
 // The weighted sum S and plain sum T of the window ending at bar i, slid to bar i+1: every
 // weight drops by one (S loses T), the oldest bar leaves T and the new one enters both.
 struct WeightedWindow {
@@ -339,7 +325,7 @@ int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c,
         w.plain += x[i] - x[i - c];
         out[i] = w.weighted;
       },
-      [out, c](int64_t a, int64_t b) { WeightedMeanSpan(out, a, b, c); });
+      [out, c](int64_t a, int64_t b) { ScaleSpan(out, a, b, 2, WeightDivisor(c)); });
 }
 
 // As MaConstant, `also` may refuse a span, which leaves it and the rest unwritten and returns
