@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "frame/double_double.h"
@@ -179,7 +180,8 @@ void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t fr
 
 // While the series stays finite the window sums slide without validity bookkeeping; from the
 // span holding the first value that is not, the careful loop takes over. `also` may refuse a
-// span first, which leaves it and the rest unwritten and returns false.
+// span first, which leaves it and the rest unwritten and returns false: a refused span is
+// refused again when the rest is asked for.
 template <typename Also = EverySpan>
 bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
   int64_t from = f;
@@ -188,12 +190,9 @@ bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also
     if (first >= n) return also(0, n);
     if (!also(0, first)) return false;
     const double divisor = static_cast<double>(c);
-    bool refused = false;
     from = SlidingWindowSums(
         x, first, n, c, [out](int64_t i, double s) { out[i] = s; },
-        [out, divisor](int64_t a, int64_t b) { ScaleSpan(out, a, b, 1, divisor); },
-        [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
-    if (refused) return false;
+        [out, divisor](int64_t a, int64_t b) { ScaleSpan(out, a, b, 1, divisor); }, std::ref(also));
     if (from == n) return true;
   }
   if (!also(from, n)) return false;
@@ -335,10 +334,7 @@ bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also als
   if (c < 1 || c > n - f) return also(0, n);
   const int64_t first = f + c - 1;
   if (!also(0, first)) return false;
-  bool refused = false;
-  const int64_t from =
-      WmaFinite(out, x, n, first, c, [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
-  if (refused) return false;
+  const int64_t from = WmaFinite(out, x, n, first, c, std::ref(also));
   if (from == n) return true;
   if (!also(from, n)) return false;
   // Finite parts of the plain sum T and the weighted sum S; infinities and NaNs are counted,

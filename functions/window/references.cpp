@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -295,12 +296,10 @@ bool SumConstant(double* out, const double* x, int n, int64_t c, Also also = {})
   while (from < full && IsValid(x[from])) out[from] = sum += x[from], ++from;
   if (!also(0, from)) return false;
   if (from == full) {
-    bool refused = false;
     from = SlidingWindowSums(
-        x, full, n, c, [out](int64_t i, double s) { out[i] = s; }, NothingAfterSpan{},
-        [&](int64_t a, int64_t b) { return also(a, b) || !(refused = true); });
-    if (refused) return false;
+        x, full, n, c, [out](int64_t i, double s) { out[i] = s; }, NothingAfterSpan{}, std::ref(also));
   }
+  // A span the sums were refused is refused again here.
   if (!also(from, n)) return false;
   if (from == n) return true;
   sum = 0;
