@@ -5,10 +5,7 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #include "frame/numeric.h"
 
@@ -118,31 +115,6 @@ int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, 
         emit(i, s);
       },
       done);
-}
-
-// Sums of the c bars ending at each bar i in [from, to), x being finite from from-c+1 on, each
-// the sum of a tail of one block of c bars and a head of the next: no drift along the series,
-// and each window rounded like a fresh sum of its c values. emit(i, sum) receives them.
-template <typename Emit>
-void BlockWindowSums(const double* x, int64_t from, int64_t to, int64_t c, Emit emit) {
-  if (from >= to) return;
-  const int64_t base = from - c + 1;  // blocks of c bars start here
-  std::vector<double> tails(static_cast<size_t>(c));
-  double head = 0;
-  for (int64_t j = base; j <= from; ++j) head += x[j];
-  emit(from, head);
-  for (int64_t start = from + 1; start < to; start += c) {
-    // tails[q] is the sum of bars start-c+q .. start-1.
-    double tail = 0;
-    for (int64_t q = c - 1; q >= 0; --q) tails[q] = tail += x[start - c + q];
-    head = 0;
-    const int64_t end = std::min(to, start + c);
-    for (int64_t i = start; i < end; ++i) {
-      head += x[i];
-      const int64_t q = i - start + 1;
-      emit(i, q < c ? tails[q] + head : head);
-    }
-  }
 }
 
 }  // namespace qorvex
