@@ -118,33 +118,30 @@ struct Scaling {
   std::vector<ArgSpec> args;
 };
 
-// Seconds per call at a size, the call repeated until about 20 ms have passed.
-double TimePerCall(const Scaling& s, int bars) {
+// One call of an entry at a size: its row, or for an entry without one memcpy of the close into
+// the output, whose exponent is the memory system's own, for the routines that only stream their
+// arrays.
+std::function<void()> OneCall(const Scaling& s, int bars) {
   Fixture& f = Fixture::Get(bars);
+  if (s.row.empty()) {
+    return [&f, bars] {
+      std::memcpy(f.out.data(), f.close.data(), static_cast<size_t>(bars) * sizeof(double));
+      benchmark::DoNotOptimize(f.out.data());
+      benchmark::ClobberMemory();
+    };
+  }
   const auto& row = s.signature.empty() ? f.library.Find(s.row) : f.library.Find(s.row, s.signature);
-  const std::vector<void*> args = Arguments(f, s.args);
-  int calls = 0;
-  const auto t0 = Clock::now();
-  double elapsed = 0;
-  do {
-    f.Run(row, args);
-    ++calls;
-    elapsed = Seconds(t0, Clock::now());
-  } while (elapsed < 0.02);
-  return elapsed / calls;
+  return [&f, &row, args = Arguments(f, s.args)] { f.Run(row, args); };
 }
 
-// memcpy of the close into the output, timed as TimePerCall times a routine: the memory
-// system's own exponent, for the routines that only stream their arrays.
-double CopyTimePerCall(int bars) {
-  Fixture& f = Fixture::Get(bars);
+// Seconds per call at a size, the call repeated until about 20 ms have passed.
+double TimePerCall(const Scaling& s, int bars) {
+  const std::function<void()> call = OneCall(s, bars);
   int calls = 0;
   const auto t0 = Clock::now();
   double elapsed = 0;
   do {
-    std::memcpy(f.out.data(), f.close.data(), static_cast<size_t>(bars) * sizeof(double));
-    benchmark::DoNotOptimize(f.out.data());
-    benchmark::ClobberMemory();
+    call();
     ++calls;
     elapsed = Seconds(t0, Clock::now());
   } while (elapsed < 0.02);
@@ -155,23 +152,13 @@ double CopyTimePerCall(int bars) {
 // that every size reads its arrays from memory and the exponent between sizes is the algorithm's.
 double ColdTimePerCall(const Scaling& s, int bars) {
   static std::vector<char> other(64 << 20);
-  Fixture& f = Fixture::Get(bars);
-  const auto* row = s.row.empty()               ? nullptr
-                    : s.signature.empty() ? &f.library.Find(s.row)
-                                          : &f.library.Find(s.row, s.signature);
-  const std::vector<void*> args = Arguments(f, s.args);
+  const std::function<void()> call = OneCall(s, bars);
   std::vector<double> times;
-  for (int call = 0; call < 9; ++call) {
-    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(call + i);
+  for (int k = 0; k < 9; ++k) {
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(k + i);
     benchmark::ClobberMemory();
     const auto t0 = Clock::now();
-    if (row == nullptr) {
-      std::memcpy(f.out.data(), f.close.data(), static_cast<size_t>(bars) * sizeof(double));
-      benchmark::DoNotOptimize(f.out.data());
-      benchmark::ClobberMemory();
-    } else {
-      f.Run(*row, args);
-    }
+    call();
     times.push_back(Seconds(t0, Clock::now()));
   }
   std::nth_element(times.begin(), times.begin() + 4, times.end());
@@ -182,7 +169,7 @@ void RunScaling(benchmark::State& state, const Scaling& s) {
   const int sizes[] = {10000, 100000, 1000000};
   double total[3] = {}, cold[2] = {};
   for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) total[k] += s.row.empty() ? CopyTimePerCall(sizes[k]) : TimePerCall(s, sizes[k]);
+    for (int k = 0; k < 3; ++k) total[k] += TimePerCall(s, sizes[k]);
     for (int k = 0; k < 2; ++k) cold[k] += ColdTimePerCall(s, sizes[k + 1]);
   }
   const double runs = static_cast<double>(state.iterations());
