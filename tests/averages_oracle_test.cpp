@@ -37,28 +37,25 @@ double Scale(const Series& x) {
   return m;
 }
 
-// MA: the mean of the c valid bars ending at i, summed afresh.
-Expected MaPlain(const Series& x, int c) {
-  const int n = int(x.size());
+// MA and WMA with each bar's own period of 1 or more, summed afresh over the c bars ending at
+// the bar when they lie at or after the first finite one. MA writes windows of finite values
+// only; WMA (weights 1 .. c from the oldest bar) leaves a bar alone for a NaN and writes an
+// infinity.
+Expected MovingPlain(const Series& x, const Series& period, bool weighted) {
+  const int n = int(x.size()), f = FirstFinite(x);
   Expected e{Series(n, U), Scale(x)};
-  for (int i = FirstFinite(x) + c - 1; i < n; ++i) {
+  for (int i = f; i < n; ++i) {
+    if (!(period[i] >= 1)) continue;
+    const int c = RoundToInt(period[i]);
+    if (i - c + 1 < f) continue;
     double s = 0;
     bool ok = true;
-    for (int j = i - c + 1; j <= i; ++j) ok = ok && std::isfinite(x[j]), s += x[j];
-    if (ok) e.out[i] = s / c;
-  }
-  return e;
-}
-
-// WMA: weights 1 .. c from the oldest bar; a NaN leaves the bar alone, an infinity is written.
-Expected WmaPlain(const Series& x, int c) {
-  const int n = int(x.size());
-  Expected e{Series(n, U), Scale(x)};
-  for (int i = FirstFinite(x) + c - 1; i < n; ++i) {
-    double s = 0;
-    bool nan = false;
-    for (int j = 1; j <= c; ++j) nan = nan || std::isnan(x[i - c + j]), s += j * x[i - c + j];
-    if (!nan) e.out[i] = s * 2 / c / (c + 1);
+    for (int j = 1; j <= c; ++j) {
+      const double v = x[i - c + j];
+      ok = ok && (weighted ? !std::isnan(v) : std::isfinite(v));
+      s += (weighted ? j : 1) * v;
+    }
+    if (ok) e.out[i] = weighted ? s * 2 / c / (c + 1) : s / c;
   }
   return e;
 }
@@ -147,8 +144,11 @@ TEST(AveragesFastPaths, MatchPlainForms) {
     host::Kernel k;
     MakeKernel(k, n, W);
     SCOPED_TRACE("trial " + std::to_string(trial) + ", period " + std::to_string(p));
-    EXPECT_TRUE(Matches(CallChecked(Lib().Find("MA"), k, {S(x), Num(p)}).out, MaPlain(x, c), 1e-11));
-    EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), Num(p)}).out, WmaPlain(x, c), 1e-11));
+    const Series constant(n, p);
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("MA"), k, {S(x), Num(p)}).out, MovingPlain(x, constant, false),
+                        1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), Num(p)}).out, MovingPlain(x, constant, true),
+                        1e-11));
     EXPECT_TRUE(Matches(CallChecked(Lib().Find("SUM", "220"), k, {S(x), Num(p)}).out, SumPlain(x, c),
                         1e-11));
     EXPECT_TRUE(Matches(CallChecked(Lib().Find("EMA"), k, {S(x), Num(p)}).out, EmaPlain(x, p), 1e-12));
@@ -173,24 +173,6 @@ TEST(AveragesFastPaths, EmaPeriodChangingMidSeries) {
     e.out[i] = previous;
   }
   EXPECT_TRUE(Matches(CallChecked(Lib().Find("EMA"), k, {S(x), S(period)}).out, e, 1e-12));
-}
-
-// MA and WMA with each bar's own period, the window within the finite bars from the first one;
-// a finite series, so that the constant and the varying forms write the same bars. A NaN inside
-// a window leaves an MA bar alone.
-Expected MovingPerBar(const Series& x, const Series& period, bool weighted) {
-  const int n = int(x.size());
-  Expected e{Series(n, U), Scale(x)};
-  for (int i = FirstFinite(x); i < n; ++i) {
-    if (!(period[i] >= 1)) continue;
-    const int c = RoundToInt(period[i]);
-    if (i - c + 1 < FirstFinite(x)) continue;
-    double s = 0;
-    bool ok = true;
-    for (int j = 1; j <= c; ++j) ok = ok && std::isfinite(x[i - c + j]), s += (weighted ? j : 1) * x[i - c + j];
-    if (ok) e.out[i] = weighted ? s * 2 / c / (c + 1) : s / c;
-  }
-  return e;
 }
 
 // The constant-period forms of MA, WMA and SUM check the period span by span as they read the
@@ -219,9 +201,9 @@ TEST(AveragesFastPaths, PeriodChangingAfterTheFastPathBegan) {
     host::Kernel k;
     MakeKernel(k, n, W);
     EXPECT_TRUE(Matches(CallChecked(Lib().Find("MA"), k, {S(withNaN), S(period)}).out,
-                        MovingPerBar(withNaN, period, false), 1e-11));
+                        MovingPlain(withNaN, period, false), 1e-11));
     EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), S(period)}).out,
-                        MovingPerBar(x, period, true), 1e-11));
+                        MovingPlain(x, period, true), 1e-11));
     // SUM: the valid values of the c bars ending at each bar, of every bar so far for c <= 0.
     Expected sums{Series(n), Scale(withNaN) * n};
     double total = 0;
