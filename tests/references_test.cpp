@@ -163,19 +163,6 @@ TEST(DateReference, Cases) {
   }
 }
 
-// Running sums differ from fresh ones in the last bits; a window of values that cancel gives a
-// few ulps around 0 instead of 0, so oracles are compared with an absolute floor.
-::testing::AssertionResult NearSeries(const Series& actual, const Series& expected) {
-  Series rounded = actual;
-  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
-    if (std::isfinite(actual[i]) && std::isfinite(expected[i]) &&
-        std::fabs(actual[i] - expected[i]) <= 1e-9 * std::max(1.0, std::fabs(expected[i]))) {
-      rounded[i] = expected[i];
-    }
-  }
-  return SeriesMatch(rounded, expected);
-}
-
 // Plain definitions of the running and filling paths.
 Series SumOracle(const Series& x, const Series& p) {
   const int n = int(x.size());

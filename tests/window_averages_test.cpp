@@ -115,19 +115,6 @@ TEST(CutCentredAverage, Cases) {
   });
 }
 
-// Running sums differ from fresh ones in the last bits; a window of values that cancel gives a
-// few ulps around 0 instead of 0, so oracles are compared with an absolute floor.
-::testing::AssertionResult NearSeries(const Series& actual, const Series& expected) {
-  Series rounded = actual;
-  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
-    if (std::isfinite(actual[i]) && std::isfinite(expected[i]) &&
-        std::fabs(actual[i] - expected[i]) <= 1e-9 * std::max(1.0, std::fabs(expected[i]))) {
-      rounded[i] = expected[i];
-    }
-  }
-  return SeriesMatch(rounded, expected);
-}
-
 // Plain per-bar definitions of the running paths.
 std::vector<double> MaOracle(const std::vector<double>& x, int c) {
   std::vector<double> out(x.size(), U);
@@ -290,22 +277,9 @@ Windows XmaVaryingOracle(const Series& x, const Series& p) {
   return w;
 }
 
-// The same bars written (untouched ones bit for bit), the same kind (finite, +inf, -inf, NaN),
-// and finite values within 1e-12 of the window's magnitude.
+// Finite values within 1e-12 of the window's magnitude.
 ::testing::AssertionResult WindowsMatch(const Series& actual, const Windows& expected) {
-  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-  for (size_t i = 0; i < actual.size(); ++i) {
-    const double a = actual[i], e = expected.out[i];
-    const auto fail = [&](const char* what) {
-      return ::testing::AssertionFailure() << what << " at bar " << i << ": " << a << " vs " << e;
-    };
-    if ((bits(a) == bits(U)) != (bits(e) == bits(U))) return fail("written bars differ");
-    if (bits(e) == bits(U)) continue;
-    if (std::isnan(a) != std::isnan(e) || std::isinf(a) != std::isinf(e)) return fail("kind");
-    if (std::isinf(e) && a != e) return fail("infinity");
-    if (std::isfinite(e) && std::fabs(a - e) > 1e-12 * expected.magnitude[i]) return fail("value");
-  }
-  return ::testing::AssertionSuccess();
+  return SeriesWithin(actual, expected.out, [&](size_t i) { return 1e-12 * expected.magnitude[i]; });
 }
 
 // Random walks around 0, around 1e6 with small noise, and prices with flat stretches, all with

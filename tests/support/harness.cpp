@@ -1,5 +1,6 @@
 #include "tests/support/harness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -57,6 +58,35 @@ std::string Show(double v) {
              << "bar " << i << ": " << Show(a) << ", expected " << Show(e) << "; got [ "
              << all.str() << "]";
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NearSeries(const std::vector<double>& actual,
+                                      const std::vector<double>& expected) {
+  std::vector<double> rounded = actual;
+  for (size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
+    if (std::isfinite(actual[i]) && std::isfinite(expected[i]) &&
+        std::fabs(actual[i] - expected[i]) <= 1e-9 * std::max(1.0, std::fabs(expected[i]))) {
+      rounded[i] = expected[i];
+    }
+  }
+  return SeriesMatch(rounded, expected);
+}
+
+::testing::AssertionResult SeriesWithin(const std::vector<double>& actual,
+                                        const std::vector<double>& expected,
+                                        const std::function<double(size_t)>& tolerance) {
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const double a = actual[i], e = expected[i];
+    const auto fail = [&](const char* what) {
+      return ::testing::AssertionFailure() << what << " at bar " << i << ": " << a << " vs " << e;
+    };
+    if (host::SameBits(a, U) != host::SameBits(e, U)) return fail("written bars differ");
+    if (host::SameBits(e, U)) continue;
+    if (std::isnan(a) != std::isnan(e) || std::isinf(a) != std::isinf(e)) return fail("kind");
+    if (std::isinf(e) && a != e) return fail("infinity");
+    if (std::isfinite(e) && !(std::fabs(a - e) <= tolerance(i))) return fail("value");
   }
   return ::testing::AssertionSuccess();
 }

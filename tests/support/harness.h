@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ host::Kernel& MakeKernel(host::Kernel& k, size_t n, Mode mode, int currentIndex 
 // N any NaN, other values within a relative 1e-9 (exact for zero and infinities).
 ::testing::AssertionResult SeriesMatch(const std::vector<double>& actual,
                                        const std::vector<double>& expected);
+
+// SeriesMatch for a fast path against its plain oracle: running sums differ from fresh ones in
+// the last bits, and a window of values that cancel gives a few ulps around 0 instead of 0, so
+// finite values are also accepted within 1e-9 of max(1, |expected|).
+::testing::AssertionResult NearSeries(const std::vector<double>& actual,
+                                      const std::vector<double>& expected);
+
+// The same bars written (untouched ones bit for bit), the same kind of value (finite, +inf,
+// -inf, NaN), and every finite value within tolerance(i) of its expectation.
+::testing::AssertionResult SeriesWithin(const std::vector<double>& actual,
+                                        const std::vector<double>& expected,
+                                        const std::function<double(size_t)>& tolerance);
 
 // Calls the row on the kernel and checks the boundary (guards, arguments, host-only bytes).
 host::CallResult CallChecked(const host::Row& row, host::Kernel& kernel,
