@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "frame/numeric.h"
 
@@ -17,67 +18,141 @@ bool AllFinite(const double* x, int64_t from, int64_t to);
 // True when x[from .. to-1] are all finite and none is -0: equal values then have equal bits,
 // so any of several equal extremes gives the same output.
 bool AllFiniteWithoutNegativeZero(const double* x, int64_t from, int64_t to);
+// The first of x[from .. to-1] that is not finite, or `to`.
+int64_t FirstNotFinite(const double* x, int64_t from, int64_t to);
 // True when v[from .. to-1] all hold exactly v[from].
 bool AllEqual(const double* v, int64_t from, int64_t to);
 
-// Runs a recurrence over bars [from, to) in spans of four stretches run side by side, so that
-// four chains of additions are in flight instead of one. Each stretch starts from fresh(i), the
-// state computed afresh at bar i, so rounding drift stays bounded by `restart` steps rather than
-// the series' length; slide(state, i) moves a state from bar i-1 to bar i. Both write bar i.
-// accept(a, b) is asked before the span of bars [a, b) is computed (so a scan of the span leaves
-// it in cache); when it refuses, the run stops there and returns a, else it returns `to`.
-// done(a, b) is told when the span is written, while it is still in cache.
-// Span hooks that do nothing: every span is taken, and nothing follows one.
+// Writes v[0 .. n-1] to out, or v * times / by, in one vector pass; `stream` writes past the
+// caches (frame/spans.cpp). out may be v.
+void WriteSpan(double* out, const double* v, int64_t n, bool stream);
+void WriteScaledSpan(double* out, const double* v, int64_t n, double times, double by,
+                     bool stream);
+
+// Span hooks that refuse nothing.
 struct EverySpan {
   bool operator()(int64_t, int64_t) const { return true; }
 };
-struct NothingAfterSpan {
-  void operator()(int64_t, int64_t) const {}
+
+// Where a fast path puts each span's values and how it writes them out, scaled by times / by
+// where asked. A span is computed in a buffer that stays in cache and written out only once it
+// is complete, so a span refused after it is computed leaves the output untouched; an output too
+// long to stay in the caches beside its inputs is then written past them, which saves reading
+// each of its lines before writing it. A span too long for the buffer is computed in place.
+class SpanOutput {
+ public:
+  static constexpr int64_t kStagedBars = int64_t{1} << 16, kStreamedBars = int64_t{1} << 19;
+
+  SpanOutput(double* out, int64_t n, double times = 1, double by = 1)
+      : out(out), n(n), times(times), by(by) {}
+  // Values that are only copied are computed in place unless they are streamed.
+  bool Staged(int64_t span) const {
+    return span <= kStagedBars && (n >= kStreamedBars || times != 1 || by != 1);
+  }
+  // Where the values of bars [a, b) go, from element 0 for bar a.
+  double* Stage(int64_t a, int64_t b) {
+    if (!Staged(b - a)) return out + a;
+    if (staged.size() < static_cast<size_t>(b - a)) staged.resize(static_cast<size_t>(b - a));
+    return staged.data();
+  }
+  void Put(int64_t a, int64_t b) {
+    const bool stage = Staged(b - a), stream = stage && n >= kStreamedBars;
+    const double* v = stage ? staged.data() : out + a;
+    if (times != 1 || by != 1) WriteScaledSpan(out + a, v, b - a, times, by, stream);
+    else if (stage) WriteSpan(out + a, v, b - a, stream);
+  }
+
+ private:
+  double* out;
+  int64_t n;
+  double times, by;
+  std::vector<double> staged;
 };
 
-template <typename Accept, typename Fresh, typename Slide, typename Done = NothingAfterSpan>
-int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, Accept accept, Fresh fresh,
-                   Slide slide, Done done = {}) {
+// Runs a recurrence over bars [from, to) in spans of four stretches run side by side, so that
+// four chains of additions are in flight instead of one. Each stretch starts from r.Fresh(i),
+// the state computed afresh at bar i, so rounding drift stays bounded by `restart` steps rather
+// than the series' length; r.Slide(state, i) moves a state from bar i-1 to bar i, and
+// r.Value(state) is bar i's value, put into the span's stage. accept(a, b) is asked before the
+// span of bars [a, b) is computed; a staged span that ends with a state that is not r.Finite (a
+// value that is not finite entered it, and never leaves a sum) is not written, and a span
+// computed in place is taken only when r.ReadsFinite(a, b). Either stops the run at the span's
+// first bar, which is returned; otherwise every span is put and `to` returned.
+template <typename Recurrence, typename Accept>
+int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, const Recurrence& r,
+                   SpanOutput& output, Accept accept) {
   constexpr int kLanes = 4;
   for (int64_t a = from; a < to; a += kLanes * restart) {
     const int64_t span = std::min<int64_t>(kLanes * restart, to - a);
     if (!accept(a, a + span)) return a;
+    if (!output.Staged(span) && !r.ReadsFinite(a, a + span)) return a;
+    double* const stage = output.Stage(a, a + span);
     const int64_t step = span / kLanes;
+    bool finite = true;
     if (step < 2) {
-      for (int64_t i = a; i < a + span; ++i) fresh(i);
-      done(a, a + span);
-      continue;
-    }
-    decltype(fresh(a)) state[kLanes];
-    int64_t start[kLanes];
+      for (int64_t i = a; i < a + span; ++i) {
+        const auto state = r.Fresh(i);
+        stage[i - a] = r.Value(state);
+        finite &= r.Finite(state);
+      }
+    } else {
+      decltype(r.Fresh(a)) state[kLanes];
+      int64_t start[kLanes];
 #pragma GCC unroll 4
-    for (int l = 0; l < kLanes; ++l) state[l] = fresh(start[l] = a + l * step);
-    for (int64_t t = 1; t < step; ++t) {
+      for (int l = 0; l < kLanes; ++l) {
+        state[l] = r.Fresh(a + (start[l] = l * step));
+        stage[start[l]] = r.Value(state[l]);
+      }
+      for (int64_t t = 1; t < step; ++t) {
 #pragma GCC unroll 4
-      for (int l = 0; l < kLanes; ++l) slide(state[l], start[l] + t);
+        for (int l = 0; l < kLanes; ++l) {
+          r.Slide(state[l], a + start[l] + t);
+          stage[start[l] + t] = r.Value(state[l]);
+        }
+      }
+      // The last lane also takes the remainder of the span.
+      for (int64_t t = start[kLanes - 1] + step; t < span; ++t) {
+        r.Slide(state[kLanes - 1], a + t);
+        stage[t] = r.Value(state[kLanes - 1]);
+      }
+      for (int l = 0; l < kLanes; ++l) finite &= r.Finite(state[l]);
     }
-    // The last lane also takes the remainder of the span.
-    for (int64_t i = start[kLanes - 1] + step; i < a + span; ++i) slide(state[kLanes - 1], i);
-    done(a, a + span);
+    if (!finite) return a;
+    output.Put(a, a + span);
   }
   return to;
 }
-
 
 // Bars a lane runs before it restarts: long enough that the fresh start of a c-bar window costs
 // little, short enough that a span of four stays in cache.
 inline int64_t LaneLength(int64_t c) { return std::max<int64_t>(2048, 8 * c); }
 
-// Accepts spans whose bars, and every bar from `checked` on before them, are finite.
-struct FiniteSpans {
-  const double* x;
-  int64_t checked;
-  bool operator()(int64_t, int64_t b) {
-    if (!AllFinite(x, checked, b)) return false;
-    checked = b;
-    return true;
+// Runs fast(from), which returns the bar where it stopped, and careful(a, b) over the bars it
+// cannot take: careful writes bars [a, b) from sums it rebuilds at a. accept(a, b) is asked
+// for the rest of the series once fast has stopped; when it refuses, false is returned. The
+// careful form takes the bars whose c-bar windows hold a value that is not finite, and every
+// finite stretch shorter than a span between two such values; longer ones go back to the fast
+// path. It restarts at every lane length, so neither form carries rounding further than a lane.
+template <typename Accept, typename Fast, typename Careful>
+bool FastWhereFinite(const double* x, int64_t from, int64_t n, int64_t c, Accept accept,
+                     Fast fast, Careful careful) {
+  const int64_t lane = LaneLength(c), span = 4 * lane;
+  while ((from = fast(from)) < n) {
+    if (!accept(from, n)) return false;
+    int64_t to = from;
+    while (to < n) {
+      const int64_t end = std::min<int64_t>(n, to + span);
+      const int64_t bad = FirstNotFinite(x, std::max<int64_t>(0, to - c + 1), end);
+      if (bad == end) break;
+      to = std::min<int64_t>(n, bad + c);
+    }
+    // A span refused with every value finite (its sums overflowed) goes to the careful form.
+    if (to == from) to = std::min<int64_t>(n, from + span);
+    for (int64_t a = from; a < to; a += lane) careful(a, std::min(to, a + lane));
+    from = to;
   }
-};
+  return true;
+}
 
 // Whether a period argument holds exactly its first value, checked span by span as a fast path
 // reaches them, so that the scan rides along with the reading of the series rather than taking a
@@ -94,27 +169,32 @@ struct PeriodHolds {
   }
 };
 
-// Sums of the c bars ending at each bar i in [from, to) while x is finite from from-c+1 on and
-// also(a, b) accepts each span of bars [a, b); emit(i, sum) receives them, and done(a, b) each
-// span once emitted. Returns the first bar of the span where a value that is not finite or a
-// refusal stopped it, or `to`.
-template <typename Emit, typename Done = NothingAfterSpan, typename Also = EverySpan>
-int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, Emit emit,
-                          Done done = {}, Also also = {}) {
-  FiniteSpans finite{x, from - c + 1};
-  return RunInLanes(
-      from, to, LaneLength(c), [&](int64_t a, int64_t b) { return also(a, b) && finite(a, b); },
-      [&](int64_t i) {
-        double s = 0;
-        for (int64_t j = i - c + 1; j <= i; ++j) s += x[j];
-        emit(i, s);
-        return s;
-      },
-      [&](double& s, int64_t i) {
-        s += x[i] - x[i - c];
-        emit(i, s);
-      },
-      done);
+// A recurrence over the c bars ending at each bar: a span of bars [a, b) reads x[a-c+1 .. b-1].
+struct WindowOver {
+  const double* x;
+  int64_t c;
+  bool ReadsFinite(int64_t a, int64_t b) const { return AllFinite(x, a - c + 1, b); }
+};
+
+// The sum of the c bars ending at bar i, slid by the bar entering and the bar leaving.
+struct WindowSum : WindowOver {
+  double Fresh(int64_t i) const {
+    double s = 0;
+    for (int64_t j = i - c + 1; j <= i; ++j) s += x[j];
+    return s;
+  }
+  void Slide(double& s, int64_t i) const { s += x[i] - x[i - c]; }
+  static double Value(double s) { return s; }
+  static bool Finite(double s) { return s - s == 0; }
+};
+
+// Sums of the c bars ending at each bar i in [from, to), put by `output`, while x is finite from
+// from-c+1 on and `accept` takes each span. Returns the first bar of the span where a value that
+// is not finite or a refusal stopped them, or `to`.
+template <typename Accept = EverySpan>
+int64_t SlidingWindowSums(const double* x, int64_t from, int64_t to, int64_t c, SpanOutput& output,
+                          Accept accept = {}) {
+  return RunInLanes(from, to, LaneLength(c), WindowSum{{x, c}}, output, accept);
 }
 
 }  // namespace qorvex

@@ -17,12 +17,13 @@ namespace {
 typedef double Quad __attribute__((vector_size(32)));
 typedef int64_t QuadMask __attribute__((vector_size(32)));
 
-// Blocks of 64 elements tested without a branch per element, stopping at the first block that
-// fails; `four` maps four elements to their lane mask (all ones where they pass), `one` tests a
-// single element, and both must agree. Inlined into each clone, so it takes the clone's width.
+// The first of v[from .. to-1] that fails, or `to`: blocks of 64 elements are tested without a
+// branch per element, and the first block that fails is searched one element at a time; `four`
+// maps four elements to their lane mask (all ones where they pass), `one` tests a single
+// element, and both must agree. Inlined into each clone, so it takes the clone's width.
 template <typename FourTest, typename OneTest>
-[[gnu::always_inline]] inline bool AllPass(const double* v, int64_t from, int64_t to, FourTest four,
-                                           OneTest one) {
+[[gnu::always_inline]] inline int64_t FirstFailing(const double* v, int64_t from, int64_t to,
+                                                   FourTest four, OneTest one) {
   int64_t i = from;
   constexpr int64_t kBlock = 64;
   for (; i + kBlock <= to; i += kBlock) {
@@ -36,22 +37,38 @@ template <typename FourTest, typename OneTest>
       std::memcpy(&p, v + i + j, sizeof p);
       pass &= four(p);
     }
-    if ((pass[0] & pass[1] & pass[2] & pass[3]) != -1) return false;
+    if ((pass[0] & pass[1] & pass[2] & pass[3]) != -1) break;
   }
   for (; i < to; ++i) {
-    if (!one(v[i])) return false;
+    if (!one(v[i])) return i;
   }
-  return true;
+  return to;
 }
+
+template <typename FourTest, typename OneTest>
+[[gnu::always_inline]] inline bool AllPass(const double* v, int64_t from, int64_t to, FourTest four,
+                                           OneTest one) {
+  return FirstFailing(v, from, to, four, one) == to;
+}
+
+// x - x is NaN for an infinity or a NaN.
+[[gnu::always_inline]] inline QuadMask FiniteLanes(Quad p) { return p - p == Quad{}; }
+[[gnu::always_inline]] inline bool FiniteOne(double e) { return e - e == 0; }
 
 }  // namespace
 
-// x - x is NaN for an infinity or a NaN.
 __attribute__((target_clones("avx2", "default"))) bool AllFinite(const double* x, int64_t from,
                                                                   int64_t to) {
   return AllPass(
-      x, from, to, [](Quad p) __attribute__((always_inline)) { return p - p == Quad{}; },
-      [](double e) { return e - e == 0; });
+      x, from, to, [](Quad p) __attribute__((always_inline)) { return FiniteLanes(p); },
+      FiniteOne);
+}
+
+__attribute__((target_clones("avx2", "default"))) int64_t FirstNotFinite(const double* x,
+                                                                         int64_t from, int64_t to) {
+  return FirstFailing(
+      x, from, to, [](Quad p) __attribute__((always_inline)) { return FiniteLanes(p); },
+      FiniteOne);
 }
 
 // Adding +0 changes the bits of -0 only.
@@ -61,9 +78,9 @@ __attribute__((target_clones("avx2", "default"))) bool AllFiniteWithoutNegativeZ
       x, from, to,
       [](Quad p) __attribute__((always_inline)) {
         return (reinterpret_cast<QuadMask>(p) == reinterpret_cast<QuadMask>(p + Quad{})) &
-               (p - p == Quad{});
+               FiniteLanes(p);
       },
-      [](double e) { return e - e == 0 && !(e == 0 && std::signbit(e)); });
+      [](double e) { return FiniteOne(e) && !(e == 0 && std::signbit(e)); });
 }
 
 __attribute__((target_clones("avx2", "default"))) bool AllEqual(const double* v, int64_t from,

@@ -142,6 +142,44 @@ TEST(AveragesFastPaths, MatchPlainForms) {
   }
 }
 
+// Outputs long enough to be streamed past the caches, windows so long that a span is computed in
+// place, and long series with values that are not finite: such a value must leave every bar the
+// careful path does not write untouched, whether the span holding it was computed before or
+// after it was found, and the careful path must not carry rounding along a long broken stretch.
+TEST(AveragesFastPaths, LongSeriesMatchPlainForms) {
+  struct Case {
+    int n;
+    double period;
+    std::vector<std::pair<int, double>> breaks;
+    int nanEvery = 0;
+  };
+  const Case cases[] = {
+      {600000, 20, {}},
+      {600000, 20, {{400001, N}, {550000, Inf}, {599999, -Inf}}},
+      {530000, 7, {{3, N}, {70000, N}, {70001, N}}},
+      {70000, 2100, {}},
+      {70000, 2100, {{50000, N}, {69000, Inf}}},
+      {300000, 7, {}, 3001},
+  };
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    Series x = RandomSeries(rng, c.n);
+    for (double& v : x) v = std::isfinite(v) ? v : 1;
+    for (auto [at, v] : c.breaks) x[at] = v;
+    for (int at = c.nanEvery; c.nanEvery > 0 && at < c.n; at += c.nanEvery) x[at] = N;
+    host::Kernel k;
+    MakeKernel(k, c.n, W);
+    SCOPED_TRACE(std::to_string(c.n) + " bars, period " + std::to_string(c.period));
+    const Series constant(c.n, c.period);
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("MA"), k, {S(x), Num(c.period)}).out,
+                        MovingPlain(x, constant, false), 1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("WMA"), k, {S(x), Num(c.period)}).out,
+                        MovingPlain(x, constant, true), 1e-11));
+    EXPECT_TRUE(Matches(CallChecked(Lib().Find("SUM", "220"), k, {S(x), Num(c.period)}).out,
+                        SumPlain(x, RoundToInt(c.period)), 1e-11));
+  }
+}
+
 // A period that changes after a long constant stretch hands the rest of the series to the
 // careful recurrence, which goes on from the value the fast path left.
 TEST(AveragesFastPaths, EmaPeriodChangingMidSeries) {

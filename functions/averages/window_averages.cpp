@@ -142,32 +142,16 @@ struct Halves {
   explicit Halves(int64_t c) : h(c / 2), r(c / 2 + c % 2) {}
 };
 
-// v[a .. b-1] = v * times / by in one vector pass: a division per bar at the processor's full
-// width, and the same quotients as one at a time.
-typedef double Quad __attribute__((vector_size(32)));
-
-__attribute__((target_clones("avx2", "default"))) void ScaleSpan(double* v, int64_t a, int64_t b,
-                                                                 double times, double by) {
-  int64_t i = a;
-  for (; i + 4 <= b; i += 4) {
-    Quad q;
-    std::memcpy(&q, v + i, sizeof q);
-    q = q * times / by;
-    std::memcpy(v + i, &q, sizeof q);
-  }
-  for (; i < b; ++i) v[i] = v[i] * times / by;
-}
-
-// The constant-period MA from bar `from` on: the mean of the c bars ending at i when all are
+// The constant-period MA over bars [from, to): the mean of the c bars ending at i when all are
 // valid. The running sum starts from the valid values of the c bars before `from`.
-void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t from) {
+void MaCareful(double* out, const double* x, int f, int64_t c, int64_t from, int64_t to) {
   double sum = 0;
   int64_t lastInvalid = f - 1;
   for (int64_t j = std::max<int64_t>(f, from - c); j < from; ++j) {
     if (IsValid(x[j])) sum += x[j];
     else lastInvalid = j;
   }
-  for (int64_t i = from; i < n; ++i) {
+  for (int64_t i = from; i < to; ++i) {
     if (i >= c && IsValid(x[i - c])) sum -= x[i - c];
     if (!IsValid(x[i])) {
       lastInvalid = i;
@@ -178,26 +162,25 @@ void MaCareful(double* out, const double* x, int n, int f, int64_t c, int64_t fr
   }
 }
 
-// While the series stays finite the window sums slide without validity bookkeeping; from the
-// span holding the first value that is not, the careful loop takes over. `also` may refuse a
-// span first, which leaves it and the rest unwritten and returns false: a refused span is
-// refused again when the rest is asked for.
+// Where the series is finite the window sums slide without validity bookkeeping; the careful
+// loop takes the bars near a value that is not. `also` may refuse a span first, which leaves it
+// and the rest unwritten and returns false: a refused span is refused again when the rest is
+// asked for.
 template <typename Also = EverySpan>
 bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
-  int64_t from = f;
-  if (c >= 1) {
-    const int64_t first = f + c - 1;
-    if (first >= n) return also(0, n);
-    if (!also(0, first)) return false;
-    const double divisor = static_cast<double>(c);
-    from = SlidingWindowSums(
-        x, first, n, c, [out](int64_t i, double s) { out[i] = s; },
-        [out, divisor](int64_t a, int64_t b) { ScaleSpan(out, a, b, 1, divisor); }, std::ref(also));
-    if (from == n) return true;
+  if (c < 1) {
+    if (!also(f, n)) return false;
+    MaCareful(out, x, f, c, f, n);
+    return true;
   }
-  if (!also(from, n)) return false;
-  MaCareful(out, x, n, f, c, from);
-  return true;
+  const int64_t first = f + c - 1;
+  if (first >= n) return also(0, n);
+  if (!also(0, first)) return false;
+  SpanOutput output(out, n, 1, static_cast<double>(c));
+  return FastWhereFinite(
+      x, first, n, c, std::ref(also),
+      [&](int64_t a) { return SlidingWindowSums(x, a, n, c, output, std::ref(also)); },
+      [&](int64_t a, int64_t b) { MaCareful(out, x, f, c, a, b); });
 }
 
 // Bars with a period of at least 1 whose c-bar window holds only valid values get its mean.
@@ -301,50 +284,36 @@ double WeightedMean(double weighted, int64_t c) { return weighted * 2 / WeightDi
 struct WeightedWindow {
   double weighted, plain;
 };
+struct WeightedWindowSums : WindowOver {
+  WeightedWindow Fresh(int64_t i) const {
+    WeightedWindow w{0, 0};
+    for (int64_t j = i - c + 1; j <= i; ++j) {
+      w.plain += x[j];
+      w.weighted += static_cast<double>(j - (i - c)) * x[j];
+    }
+    return w;
+  }
+  double weight;  // c
+  void Slide(WeightedWindow& w, int64_t i) const {
+    w.weighted += weight * x[i] - w.plain;
+    w.plain += x[i] - x[i - c];
+  }
+  static double Value(const WeightedWindow& w) { return w.weighted; }
+  static bool Finite(const WeightedWindow& w) {
+    return w.plain - w.plain == 0 && w.weighted - w.weighted == 0;
+  }
+};
 
-// While the series stays finite and accept(a, b) takes each span, the two sums slide in lanes;
-// returns the bar where a value that is not finite or a refusal stopped them, or n.
-template <typename Accept>
-int64_t WmaFinite(double* out, const double* x, int n, int64_t first, int64_t c, Accept accept) {
-  const double weight = static_cast<double>(c);
-  FiniteSpans finite{x, first - c + 1};
-  return RunInLanes(
-      first, n, LaneLength(c), [&](int64_t a, int64_t b) { return accept(a, b) && finite(a, b); },
-      [&](int64_t i) {
-        WeightedWindow w{0, 0};
-        for (int64_t j = i - c + 1; j <= i; ++j) {
-          w.plain += x[j];
-          w.weighted += static_cast<double>(j - (i - c)) * x[j];
-        }
-        out[i] = w.weighted;
-        return w;
-      },
-      [&](WeightedWindow& w, int64_t i) {
-        w.weighted += weight * x[i] - w.plain;
-        w.plain += x[i] - x[i - c];
-        out[i] = w.weighted;
-      },
-      [out, c](int64_t a, int64_t b) { ScaleSpan(out, a, b, 2, WeightDivisor(c)); });
-}
-
-// As MaConstant, `also` may refuse a span, which leaves it and the rest unwritten and returns
-// false.
-template <typename Also = EverySpan>
-bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
-  if (c < 1 || c > n - f) return also(0, n);
-  const int64_t first = f + c - 1;
-  if (!also(0, first)) return false;
-  const int64_t from = WmaFinite(out, x, n, first, c, std::ref(also));
-  if (from == n) return true;
-  if (!also(from, n)) return false;
-  // Finite parts of the plain sum T and the weighted sum S; infinities and NaNs are counted,
-  // with the weighted sum of the infinities following their signs only. The sums are rebuilt
-  // from the c bars before `from`, which the loop visits without writing.
+// WMA over bars [from, to) with the finite parts of the plain sum T and the weighted sum S;
+// infinities and NaNs are counted, with the weighted sum of the infinities following their signs
+// only. The sums are rebuilt from the c bars before `from`, which the loop visits without
+// writing.
+void WmaCareful(double* out, const double* x, int f, int64_t c, int64_t from, int64_t to) {
   const int64_t start = std::max<int64_t>(f, from - c);
   double plain = 0, weighted = 0;
   SlidingSum nonFinite;
   const double weight = static_cast<double>(c);
-  for (int64_t i = start; i < n; ++i) {
+  for (int64_t i = start; i < to; ++i) {
     // Every weight already in the window drops by one; the oldest drops out at weight 0.
     weighted -= plain;
     if (i - c >= start) {
@@ -362,7 +331,22 @@ bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also als
     // Positive weights keep the sign of an infinity; opposite infinities give NaN.
     out[i] = nonFinite.AllFinite() ? WeightedMean(weighted, c) : nonFinite.Value();
   }
-  return true;
+}
+
+// As MaConstant, `also` may refuse a span, which leaves it and the rest unwritten and returns
+// false.
+template <typename Also = EverySpan>
+bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also also = {}) {
+  if (c < 1 || c > n - f) return also(0, n);
+  const int64_t first = f + c - 1;
+  if (!also(0, first)) return false;
+  SpanOutput output(out, n, 2, WeightDivisor(c));
+  return FastWhereFinite(
+      x, first, n, c, std::ref(also),
+      [&](int64_t a) {
+        return RunInLanes(a, n, LaneLength(c), WeightedWindowSums{{x, c}, static_cast<double>(c)}, output, std::ref(also));
+      },
+      [&](int64_t a, int64_t b) { WmaCareful(out, x, f, c, a, b); });
 }
 
 // Bars whose period is at least 1 and whose window starts at bar 0 or later; a NaN or both

@@ -281,11 +281,24 @@ int REFDATE(CalcKernel* k, double* out, const double* x, const double* date) {
   return 0;
 }
 
+// The sums of the valid values among the c bars ending at each bar of [from, to), from a running
+// sum rebuilt from the c bars before `from`.
+void SumCareful(double* out, const double* x, int64_t c, int64_t from, int64_t to) {
+  double sum = 0;
+  for (int64_t j = std::max<int64_t>(0, from - c); j < from; ++j) {
+    if (IsValid(x[j])) sum += x[j];
+  }
+  for (int64_t i = from; i < to; ++i) {
+    if (i >= c && IsValid(x[i - c])) sum -= x[i - c];
+    if (IsValid(x[i])) sum += x[i];
+    out[i] = sum;
+  }
+}
+
 // Constant-period sums: 0 before the first valid bar f, partial sums while the window reaches
-// before f, then sliding window sums while the series stays finite; from the span holding the
-// first value that is not, a running sum of the valid values started from the c bars before.
-// `also` may refuse a span of the sliding sums, or the rest of the series: the sums stop there
-// and false is returned.
+// before f, then sliding window sums where the series is finite and the careful running sum near
+// a value that is not. `also` may refuse a span of the sliding sums, or the rest of the series:
+// the sums stop there and false is returned.
 template <typename Also = EverySpan>
 bool SumConstant(double* out, const double* x, int n, int64_t c, Also also = {}) {
   const int f = FirstValid(x, n);
@@ -296,21 +309,15 @@ bool SumConstant(double* out, const double* x, int n, int64_t c, Also also = {})
   while (from < full && IsValid(x[from])) out[from] = sum += x[from], ++from;
   if (!also(0, from)) return false;
   if (from == full) {
-    from = SlidingWindowSums(
-        x, full, n, c, [out](int64_t i, double s) { out[i] = s; }, NothingAfterSpan{}, std::ref(also));
+    SpanOutput output(out, n);
+    return FastWhereFinite(
+        x, full, n, c, std::ref(also),
+        [&](int64_t a) { return SlidingWindowSums(x, a, n, c, output, std::ref(also)); },
+        [&](int64_t a, int64_t b) { SumCareful(out, x, c, a, b); });
   }
-  // A span the sums were refused is refused again here.
+  // A value that is not finite before the first full window.
   if (!also(from, n)) return false;
-  if (from == n) return true;
-  sum = 0;
-  for (int64_t j = std::max<int64_t>(0, from - c); j < from; ++j) {
-    if (IsValid(x[j])) sum += x[j];
-  }
-  for (int64_t i = from; i < n; ++i) {
-    if (i >= c && IsValid(x[i - c])) sum -= x[i - c];
-    if (IsValid(x[i])) sum += x[i];
-    out[i] = sum;
-  }
+  SumCareful(out, x, c, from, n);
   return true;
 }
 
