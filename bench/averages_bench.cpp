@@ -3,6 +3,7 @@
 // must not grow with the period.
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -34,6 +35,26 @@ void BM_WMA(benchmark::State& s) { RunWithPeriod(s, "WMA"); }
 void BM_SUM(benchmark::State& s) { RunWithPeriod(s, "SUM"); }
 void BM_COUNT(benchmark::State& s) { RunWithPeriod(s, "COUNT"); }
 void BM_REF(benchmark::State& s) { RunWithPeriod(s, "REF"); }
+
+// The close with a NaN every 5,000 bars, as a series with suspended sessions has: only the bars
+// near each gap take the careful loop, so the cost per bar stays near the finite series'.
+void RunWithGaps(benchmark::State& state, const char* name) {
+  Fixture& f = Fixture::Get(static_cast<int>(state.range(0)));
+  const auto& row = f.library.Find(name);
+  static std::map<int, std::vector<double>> gapped;
+  auto& x = gapped[f.bars];
+  if (x.empty()) {
+    x = f.close;
+    for (size_t i = 2500; i < x.size(); i += 5000) x[i] = std::numeric_limits<double>::quiet_NaN();
+  }
+  const std::vector<void*> args = {x.data(), f.Number(20).data()};
+  for (auto _ : state) f.Run(row, args);
+  qorvex::bench::ReportBars(state, f.bars);
+}
+
+void BM_MA_Gaps(benchmark::State& s) { RunWithGaps(s, "MA"); }
+void BM_WMA_Gaps(benchmark::State& s) { RunWithGaps(s, "WMA"); }
+void BM_SUM_Gaps(benchmark::State& s) { RunWithGaps(s, "SUM"); }
 
 // Varying periods: "since listing" (bar index + 1, the window grows with the series), half the
 // history (SUM takes a window from bar 0 as its running total, so "since listing" is cheap
@@ -95,6 +116,9 @@ BENCHMARK(BM_SUM)->Arg(1000000);
 BENCHMARK(BM_COUNT)->Arg(1000000);
 BENCHMARK(BM_REF)->Arg(1000000);
 
+BENCHMARK(BM_MA_Gaps)->Arg(1000000);
+BENCHMARK(BM_WMA_Gaps)->Arg(1000000);
+BENCHMARK(BM_SUM_Gaps)->Arg(1000000);
 BENCHMARK(BM_MA_SinceListing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MA_Varying10To30)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WMA_SinceListing)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // What the fast paths of the window families share: the scans that decide whether a series may
-// take one (a series finite from its first valid bar on needs no per-bar validity bookkeeping),
-// and window sums computed on independent chains so that one addition's latency does not bound
-// the loop.
+// take one (a finite stretch needs no per-bar validity bookkeeping), window sums computed on
+// independent chains so that one addition's latency does not bound the loop, the writing of
+// their spans, and the hand-over to a careful form near values that are not finite.
 #pragma once
 
 #include <algorithm>
@@ -127,29 +127,44 @@ int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, const Recurrence& 
 // little, short enough that a span of four stays in cache.
 inline int64_t LaneLength(int64_t c) { return std::max<int64_t>(2048, 8 * c); }
 
-// Runs fast(from), which returns the bar where it stopped, and careful(a, b) over the bars it
-// cannot take: careful writes bars [a, b) from sums it rebuilds at a. accept(a, b) is asked
-// for the rest of the series once fast has stopped; when it refuses, false is returned. The
-// careful form takes the bars whose c-bar windows hold a value that is not finite, and every
-// finite stretch shorter than a span between two such values; longer ones go back to the fast
-// path. It restarts at every lane length, so neither form carries rounding further than a lane.
+// Writes bars [from, n) with fast(a, b), which computes bars [a, b) and returns the bar where it
+// stopped (b when it did not), and with careful(a, b), which writes bars [a, b) from sums it
+// rebuilds at a. accept(a, b) is asked for the rest of the series once fast has stopped; when
+// it refuses, false is returned. From there each stretch is looked at before it is computed:
+// the careful form takes the bars whose c-bar windows hold a value that is not finite and the
+// short finite stretches between them, the fast path the longer ones. It restarts at every lane
+// length, so neither form carries rounding further than a lane.
 template <typename Accept, typename Fast, typename Careful>
 bool FastWhereFinite(const double* x, int64_t from, int64_t n, int64_t c, Accept accept,
                      Fast fast, Careful careful) {
-  const int64_t lane = LaneLength(c), span = 4 * lane;
-  while ((from = fast(from)) < n) {
+  const int64_t lane = LaneLength(c), span = 4 * lane, shortest = std::max<int64_t>(256, 8 * c);
+  const auto carefully = [&](int64_t a, int64_t b) {
+    for (; a < b; a += lane) careful(a, std::min(b, a + lane));
+  };
+  while ((from = fast(from, n)) < n) {
     if (!accept(from, n)) return false;
-    int64_t to = from;
-    while (to < n) {
-      const int64_t end = std::min<int64_t>(n, to + span);
-      const int64_t bad = FirstNotFinite(x, std::max<int64_t>(0, to - c + 1), end);
-      if (bad == end) break;
-      to = std::min<int64_t>(n, bad + c);
+    // Bars [pending, from) await the careful form, which takes them in one run. A span refused
+    // with every value finite had sums that overflowed: the careful form takes it.
+    int64_t pending = from;
+    bool overflowed = true;
+    while (from < n) {
+      const int64_t end = std::min<int64_t>(n, from + span);
+      const int64_t bad = FirstNotFinite(x, std::max<int64_t>(0, from - c + 1), end);
+      if (bad == end) {
+        if (!overflowed) break;
+        from = end;
+        overflowed = false;
+        continue;
+      }
+      overflowed = false;
+      const int64_t stop = std::max(from, bad);
+      if (stop - from >= shortest) {
+        carefully(pending, from);
+        pending = fast(from, stop);
+      }
+      from = std::min<int64_t>(n, bad + c);
     }
-    // A span refused with every value finite (its sums overflowed) goes to the careful form.
-    if (to == from) to = std::min<int64_t>(n, from + span);
-    for (int64_t a = from; a < to; a += lane) careful(a, std::min(to, a + lane));
-    from = to;
+    carefully(pending, from);
   }
   return true;
 }

@@ -160,13 +160,20 @@ TEST(AveragesFastPaths, LongSeriesMatchPlainForms) {
       {70000, 2100, {}},
       {70000, 2100, {{50000, N}, {69000, Inf}}},
       {300000, 7, {}, 3001},
+      {530000, 7, {}, 200},
   };
   std::mt19937 rng(5);
   for (const Case& c : cases) {
     Series x = RandomSeries(rng, c.n);
     for (double& v : x) v = std::isfinite(v) ? v : 1;
     for (auto [at, v] : c.breaks) x[at] = v;
-    for (int at = c.nanEvery; c.nanEvery > 0 && at < c.n; at += c.nanEvery) x[at] = N;
+    if (c.nanEvery > 0) {
+      // Prices around 10^4, where a sum carried along the whole series loses most digits.
+      std::normal_distribution<double> step(0, 1);
+      double level = 10000;
+      for (double& v : x) v = level = std::round((level + 0.01 * std::round(3 * step(rng))) * 100) / 100;
+      for (int at = c.nanEvery; at < c.n; at += c.nanEvery) x[at] = N;
+    }
     host::Kernel k;
     MakeKernel(k, c.n, W);
     SCOPED_TRACE(std::to_string(c.n) + " bars, period " + std::to_string(c.period));

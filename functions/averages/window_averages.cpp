@@ -179,7 +179,7 @@ bool MaConstant(double* out, const double* x, int n, int f, int64_t c, Also also
   SpanOutput output(out, n, 1, static_cast<double>(c));
   return FastWhereFinite(
       x, first, n, c, std::ref(also),
-      [&](int64_t a) { return SlidingWindowSums(x, a, n, c, output, std::ref(also)); },
+      [&](int64_t a, int64_t b) { return SlidingWindowSums(x, a, b, c, output, std::ref(also)); },
       [&](int64_t a, int64_t b) { MaCareful(out, x, f, c, a, b); });
 }
 
@@ -343,8 +343,8 @@ bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also als
   SpanOutput output(out, n, 2, WeightDivisor(c));
   return FastWhereFinite(
       x, first, n, c, std::ref(also),
-      [&](int64_t a) {
-        return RunInLanes(a, n, LaneLength(c), WeightedWindowSums{{x, c}, static_cast<double>(c)}, output, std::ref(also));
+      [&](int64_t a, int64_t b) {
+        return RunInLanes(a, b, LaneLength(c), WeightedWindowSums{{x, c}, static_cast<double>(c)}, output, std::ref(also));
       },
       [&](int64_t a, int64_t b) { WmaCareful(out, x, f, c, a, b); });
 }

@@ -312,7 +312,7 @@ bool SumConstant(double* out, const double* x, int n, int64_t c, Also also = {})
     SpanOutput output(out, n);
     return FastWhereFinite(
         x, full, n, c, std::ref(also),
-        [&](int64_t a) { return SlidingWindowSums(x, a, n, c, output, std::ref(also)); },
+        [&](int64_t a, int64_t b) { return SlidingWindowSums(x, a, b, c, output, std::ref(also)); },
         [&](int64_t a, int64_t b) { SumCareful(out, x, c, a, b); });
   }
   // A value that is not finite before the first full window.
