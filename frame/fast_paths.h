@@ -47,7 +47,7 @@ class SpanOutput {
       : out(out), n(n), times(times), by(by) {}
   // Values that are only copied are computed in place unless they are streamed.
   bool Staged(int64_t span) const {
-    return span <= kStagedBars && (n >= kStreamedBars || times != 1 || by != 1);
+    return span <= kStagedBars && (n >= kStreamedBars || Scaled());
   }
   // Where the values of bars [a, b) go, from element 0 for bar a.
   double* Stage(int64_t a, int64_t b) {
@@ -58,11 +58,12 @@ class SpanOutput {
   void Put(int64_t a, int64_t b) {
     const bool stage = Staged(b - a), stream = stage && n >= kStreamedBars;
     const double* v = stage ? staged.data() : out + a;
-    if (times != 1 || by != 1) WriteScaledSpan(out + a, v, b - a, times, by, stream);
+    if (Scaled()) WriteScaledSpan(out + a, v, b - a, times, by, stream);
     else if (stage) WriteSpan(out + a, v, b - a, stream);
   }
 
  private:
+  bool Scaled() const { return times != 1 || by != 1; }
   double* out;
   int64_t n;
   double times, by;

@@ -164,16 +164,18 @@ TEST(AveragesFastPaths, LongSeriesMatchPlainForms) {
   };
   std::mt19937 rng(5);
   for (const Case& c : cases) {
-    Series x = RandomSeries(rng, c.n);
-    for (double& v : x) v = std::isfinite(v) ? v : 1;
-    for (auto [at, v] : c.breaks) x[at] = v;
+    Series x(c.n);
     if (c.nanEvery > 0) {
       // Prices around 10^4, where a sum carried along the whole series loses most digits.
       std::normal_distribution<double> step(0, 1);
       double level = 10000;
       for (double& v : x) v = level = std::round((level + 0.01 * std::round(3 * step(rng))) * 100) / 100;
       for (int at = c.nanEvery; at < c.n; at += c.nanEvery) x[at] = N;
+    } else {
+      x = RandomSeries(rng, c.n);
+      for (double& v : x) v = std::isfinite(v) ? v : 1;
     }
+    for (auto [at, v] : c.breaks) x[at] = v;
     host::Kernel k;
     MakeKernel(k, c.n, W);
     SCOPED_TRACE(std::to_string(c.n) + " bars, period " + std::to_string(c.period));

@@ -2,7 +2,6 @@
 // into later bars.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -293,9 +292,8 @@ struct WeightedWindowSums : WindowOver {
     }
     return w;
   }
-  double weight;  // c
   void Slide(WeightedWindow& w, int64_t i) const {
-    w.weighted += weight * x[i] - w.plain;
+    w.weighted += static_cast<double>(c) * x[i] - w.plain;
     w.plain += x[i] - x[i - c];
   }
   static double Value(const WeightedWindow& w) { return w.weighted; }
@@ -344,7 +342,7 @@ bool WmaConstant(double* out, const double* x, int n, int f, int64_t c, Also als
   return FastWhereFinite(
       x, first, n, c, std::ref(also),
       [&](int64_t a, int64_t b) {
-        return RunInLanes(a, b, LaneLength(c), WeightedWindowSums{{x, c}, static_cast<double>(c)}, output, std::ref(also));
+        return RunInLanes(a, b, LaneLength(c), WeightedWindowSums{{x, c}}, output, std::ref(also));
       },
       [&](int64_t a, int64_t b) { WmaCareful(out, x, f, c, a, b); });
 }
