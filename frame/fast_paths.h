@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "frame/numeric.h"
@@ -47,8 +48,10 @@ class SpanOutput {
       : out(out), n(n), times(times), by(by) {}
   // Values that are only copied are computed in place unless they are streamed.
   bool Staged(int64_t span) const {
-    return span <= kStagedBars && (n >= kStreamedBars || Scaled());
+    return span <= kStagedBars && (Streamed() || Scaled());
   }
+  // Whether spans are written past the caches: the arrays are then too long to stay in them.
+  bool Streamed() const { return n >= kStreamedBars; }
   // Where the values of bars [a, b) go, from element 0 for bar a.
   double* Stage(int64_t a, int64_t b) {
     if (!Staged(b - a)) return out + a;
@@ -56,7 +59,7 @@ class SpanOutput {
     return staged.data();
   }
   void Put(int64_t a, int64_t b) {
-    const bool stage = Staged(b - a), stream = stage && n >= kStreamedBars;
+    const bool stage = Staged(b - a), stream = stage && Streamed();
     const double* v = stage ? staged.data() : out + a;
     if (Scaled()) WriteScaledSpan(out + a, v, b - a, times, by, stream);
     else if (stage) WriteSpan(out + a, v, b - a, stream);
@@ -70,6 +73,24 @@ class SpanOutput {
   std::vector<double> staged;
 };
 
+// Asks for the cache line holding v[i], if v is given. A prefetch never faults, so i may lie past
+// the end of v; the address is formed as an integer for that reason.
+inline void AskFor(const double* v, int64_t i) {
+  if (v) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(v) + i * 8));
+}
+
+// The array a span hook reads as the spans come, if any.
+struct PeriodHolds;
+inline const double* ArrayChecked(const PeriodHolds& h);
+template <typename Accept>
+const double* ArrayChecked(const Accept&) {
+  return nullptr;
+}
+template <typename Accept>
+const double* ArrayChecked(const std::reference_wrapper<Accept>& accept) {
+  return ArrayChecked(accept.get());
+}
+
 // Runs a recurrence over bars [from, to) in spans of four stretches run side by side, so that
 // four chains of additions are in flight instead of one. Each stretch starts from r.Fresh(i),
 // the state computed afresh at bar i, so rounding drift stays bounded by `restart` steps rather
@@ -78,11 +99,16 @@ class SpanOutput {
 // span of bars [a, b) is computed; a staged span that ends with a state that is not r.Finite (a
 // value that is not finite entered it, and never leaves a sum) is not written, and a span
 // computed in place is taken only when r.ReadsFinite(a, b). Either stops the run at the span's
-// first bar, which is returned; otherwise every span is put and `to` returned.
+// first bar, which is returned; otherwise every span is put and `to` returned. r.x is the series
+// the recurrence reads.
 template <typename Recurrence, typename Accept>
 int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, const Recurrence& r,
                    SpanOutput& output, Accept accept) {
   constexpr int kLanes = 4;
+  // When the arrays come from memory, the next span's series and checked array are asked for
+  // while this span's chains run, a line of one of them every step, rather than waited for once
+  // it starts.
+  const double* const ahead[2] = {r.x, output.Streamed() ? ArrayChecked(accept) : nullptr};
   for (int64_t a = from; a < to; a += kLanes * restart) {
     const int64_t span = std::min<int64_t>(kLanes * restart, to - a);
     if (!accept(a, a + span)) return a;
@@ -105,6 +131,7 @@ int64_t RunInLanes(int64_t from, int64_t to, int64_t restart, const Recurrence& 
         stage[start[l]] = r.Value(state[l]);
       }
       for (int64_t t = 1; t < step; ++t) {
+        if (output.Streamed()) AskFor(ahead[t & 1], a + span + 4 * (t & ~int64_t{1}));
 #pragma GCC unroll 4
         for (int l = 0; l < kLanes; ++l) {
           r.Slide(state[l], a + start[l] + t);
@@ -184,6 +211,7 @@ struct PeriodHolds {
     return true;
   }
 };
+inline const double* ArrayChecked(const PeriodHolds& h) { return h.period; }
 
 // A recurrence over the c bars ending at each bar: a span of bars [a, b) reads x[a-c+1 .. b-1].
 struct WindowOver {
