@@ -199,6 +199,32 @@ TEST(WindowAverages, RunningPathsMatchPlainDefinitions) {
   }
 }
 
+// Long enough that the cut centred average builds its sums over several stretches: values that
+// are not finite and a flat run sit across the stretch boundaries, whose windows must come out
+// as a fresh sum of the whole window gives them.
+TEST(CutCentredAverage, LongSeriesMatchesPlainDefinition) {
+  std::mt19937 rng(5);
+  std::normal_distribution<double> step(0, 1);
+  std::vector<double> x(30000);
+  double price = 1e4;
+  for (double& v : x) v = price += step(rng);
+  for (int i = 0; i < 5; ++i) x[i] = N;
+  x[8191 + 5] = N;
+  x[16384 + 3] = Inf;
+  x[16384 + 9] = -Inf;
+  x[20003] = Inf;
+  for (int i = 24570; i < 24600; ++i) x[i] = 10000.25;
+  x.back() = -Inf;
+  host::Kernel k;
+  MakeKernel(k, x.size(), W);
+  const auto a = S(std::vector<double>(x.size(), 0));
+  for (int c : {1, 2, 9, 2500}) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(NearSeries(CallChecked(Lib().Find("DJRJ"), k, {a, Num(0), S(x), Num(c)}).out,
+                           DjrjOracle(x, c)));
+  }
+}
+
 // ---- Varying periods: plain per-bar sums as the oracle of the prefix-sum paths.
 
 // An oracle's output and, per written bar, the sum of |terms| over its window on the scale of the

@@ -1,5 +1,6 @@
 // Averages over a window of bars: simple, linearly weighted, and the centred forms that reach
 // into later bars.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -473,14 +474,19 @@ int DJRJ(CalcKernel* k, double* out, const double*, const double*, const double*
   if (c < 1 || f == n) return 0;
   const Halves w(c);
   // Each window's mean from prefix sums: a plain sliding sum would keep the rounding of a large
-  // value that has left the window.
-  const WindowSums sums(x, n, {.weighted = false, .nonFinite = true});
-  for (int64_t i = f; i < n; ++i) {
-    const int64_t lo = i - w.h > f ? i - w.h : f;
-    const int64_t hi = i + w.r < n ? i + w.r : n;
-    out[i] = sums.Flat(lo, hi) ? sums.FlatValue(lo)
-                               : sums.Kind(lo, hi, [&] { return sums.Sum(lo, hi); }) /
-                                     static_cast<double>(hi - lo);
+  // value that has left the window. They are built a stretch of bars at a time, over the bars
+  // its windows reach, so that they stay in cache however long the series.
+  const int64_t stretch = std::max<int64_t>(int64_t{1} << 13, 4 * c);
+  for (int64_t a = f; a < n; a += stretch) {
+    const int64_t b = std::min<int64_t>(n, a + stretch);
+    const int64_t base = std::max<int64_t>(a - w.h, f), end = std::min<int64_t>(b - 1 + w.r, n);
+    const WindowSums sums(x + base, static_cast<int>(end - base), {.weighted = false, .nonFinite = true});
+    for (int64_t i = a; i < b; ++i) {
+      const int64_t lo = std::max<int64_t>(i - w.h, f) - base, hi = std::min<int64_t>(i + w.r, n) - base;
+      out[i] = sums.Flat(lo, hi) ? sums.FlatValue(lo)
+                                 : sums.Kind(lo, hi, [&] { return sums.Sum(lo, hi); }) /
+                                       static_cast<double>(hi - lo);
+    }
   }
   return 0;
 }
