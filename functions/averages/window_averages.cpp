@@ -480,9 +480,11 @@ int DJRJ(CalcKernel* k, double* out, const double*, const double*, const double*
   for (int64_t a = f; a < n; a += stretch) {
     const int64_t b = std::min<int64_t>(n, a + stretch);
     const int64_t base = std::max<int64_t>(a - w.h, f), end = std::min<int64_t>(b - 1 + w.r, n);
-    const WindowSums sums(x + base, static_cast<int>(end - base), {.weighted = false, .nonFinite = true});
+    const WindowSums sums(x + base, static_cast<int>(end - base),
+                          {.weighted = false, .nonFinite = true});
     for (int64_t i = a; i < b; ++i) {
-      const int64_t lo = std::max<int64_t>(i - w.h, f) - base, hi = std::min<int64_t>(i + w.r, n) - base;
+      const int64_t lo = std::max<int64_t>(i - w.h, f) - base;
+      const int64_t hi = std::min<int64_t>(i + w.r, n) - base;
       out[i] = sums.Flat(lo, hi) ? sums.FlatValue(lo)
                                  : sums.Kind(lo, hi, [&] { return sums.Sum(lo, hi); }) /
                                        static_cast<double>(hi - lo);
