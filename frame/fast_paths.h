@@ -79,9 +79,23 @@ inline void AskFor(const double* v, int64_t i) {
   if (v) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(v) + i * 8));
 }
 
+// Whether a period argument holds exactly its first value, checked span by span as a fast path
+// reaches them, so that the scan rides along with the reading of the series rather than taking a
+// pass of its own over memory. operator()(a, b) extends the check to elements [0, b).
+struct PeriodHolds {
+  const double* period;
+  int64_t checked = 0;
+  bool operator()(int64_t, int64_t b) {
+    if (b <= checked) return true;
+    // Element checked-1 holds the first value, so equality with it is equality with that.
+    if (!AllEqual(period, checked > 0 ? checked - 1 : 0, b)) return false;
+    checked = b;
+    return true;
+  }
+};
+
 // The array a span hook reads as the spans come, if any.
-struct PeriodHolds;
-inline const double* ArrayChecked(const PeriodHolds& h);
+inline const double* ArrayChecked(const PeriodHolds& h) { return h.period; }
 template <typename Accept>
 const double* ArrayChecked(const Accept&) {
   return nullptr;
@@ -196,22 +210,6 @@ bool FastWhereFinite(const double* x, int64_t from, int64_t n, int64_t c, Accept
   }
   return true;
 }
-
-// Whether a period argument holds exactly its first value, checked span by span as a fast path
-// reaches them, so that the scan rides along with the reading of the series rather than taking a
-// pass of its own over memory. operator()(a, b) extends the check to elements [0, b).
-struct PeriodHolds {
-  const double* period;
-  int64_t checked = 0;
-  bool operator()(int64_t, int64_t b) {
-    if (b <= checked) return true;
-    // Element checked-1 holds the first value, so equality with it is equality with that.
-    if (!AllEqual(period, checked > 0 ? checked - 1 : 0, b)) return false;
-    checked = b;
-    return true;
-  }
-};
-inline const double* ArrayChecked(const PeriodHolds& h) { return h.period; }
 
 // A recurrence over the c bars ending at each bar: a span of bars [a, b) reads x[a-c+1 .. b-1].
 struct WindowOver {
