@@ -33,16 +33,18 @@ void HostAnswers::Begin(Input* in, const BarRecord* kernelBars, size_t barCount)
 
 // Record i of `records` carries the date of the kernel's bar that many from the end, so the
 // most recent records line up with the kernel's bars; records beyond them go back a day each.
+// The kernel's dates are fuzzed too, so the steps wrap rather than overflow.
 int64_t HostAnswers::DateTimeOf(size_t record, size_t records) {
+  constexpr uint64_t kDay = 1000000000;
   const size_t fromEnd = records - 1 - record;
-  int64_t dateTime;
+  uint64_t dateTime;
   if (fromEnd < n) {
-    dateTime = bars[n - 1 - fromEnd].dateTime;
+    dateTime = static_cast<uint64_t>(bars[n - 1 - fromEnd].dateTime);
   } else {
     const int64_t first = n > 0 ? bars[0].dateTime : 20240102150000000LL;
-    dateTime = first - static_cast<int64_t>(fromEnd - n + 1) * 1000000000LL;
+    dateTime = static_cast<uint64_t>(first) - static_cast<uint64_t>(fromEnd - n + 1) * kDay;
   }
-  return dateTime + shift * 1000000000LL;
+  return static_cast<int64_t>(dateTime + static_cast<uint64_t>(shift) * kDay);
 }
 
 int32_t HostAnswers::Fill(const host::Request& r, RequestKind kind, size_t records) {
