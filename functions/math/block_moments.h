@@ -88,6 +88,9 @@ QORVEX_INLINE inline void Store(double* out, int64_t i, int64_t m, Quad v) {
   for (int l = 0; l < 4; ++l) out[i + l * m] = v[l];
 }
 
+// Entry q of a table of Quads whose lanes are equal: one load, no shuffle.
+QORVEX_INLINE inline Quad OffsetAt(const double* table, int64_t q) { return LoadQuad(table + 4 * q); }
+
 // Whether every lane of a mask is set.
 QORVEX_INLINE inline bool AllLanes(QuadBits k) {
   const QuadBits halves = k & __builtin_shufflevector(k, k, 2, 3, 0, 1);
@@ -116,10 +119,11 @@ struct DigitsKept {
   QORVEX_INLINE auto operator()(T value, T scale) const {
     return factor * scale <= Abs(value);
   }
-  // The same test with the scale given as its square, which saves a square root.
+  // The same test with the scale given as its square, c times s, which saves a square root;
+  // c is a constant of the loop, so that factor² c is taken once.
   template <typename T>
-  QORVEX_INLINE auto Squared(T value, T scaleSquared) const {
-    return factor * factor * scaleSquared <= value * value;
+  QORVEX_INLINE auto Squared(T value, double c, T s) const {
+    return factor * factor * c * s <= value * value;
   }
 };
 
@@ -279,10 +283,16 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
     // tails at q = m stay 0, the head alone.
     constexpr int64_t kPerQ = sizeof(L) / sizeof(double);
     const size_t tailSize = static_cast<size_t>((m + 1) * kPerQ);
-    std::vector<double> area(2 * tailSize + static_cast<size_t>(4 * m));
+    std::vector<double> area(2 * tailSize + static_cast<size_t>(12 * m));
     double* tails = area.data();
     double* nextTails = tails + tailSize;
     double* const keptAt = nextTails + tailSize;
+    // Each position's distance to its reference bar, q - m in a tail and q in a head, in all four
+    // lanes: read from memory, it costs a load instead of an addition in the loops, whose
+    // additions bound them.
+    double* const tailOffsets = keptAt + 4 * m;
+    const double* const headOffsets = tailOffsets + 4 * m;
+    for (int64_t t = 0; t < 8 * m; ++t) tailOffsets[t] = static_cast<double>(t / 4 - m);
     const auto refsAt = [&](int64_t start) QORVEX_INLINE {
       Values<Quad, S> refs;
 #pragma GCC unroll 2
@@ -295,11 +305,9 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
     const auto tailsOf = [&](int64_t start, double* into) QORVEX_INLINE {
       const Values<Quad, S> refs = refsAt(start);
       L tail{};
-      Quad offset = Quad{} - 1;
       const auto add = [&](int64_t q, const L& t) QORVEX_INLINE {
 #pragma GCC unroll 8
         for (int k = 0; k < K; ++k) StoreQuad(into + q * kPerQ + 4 * k, tail[k] += t[k]);
-        offset -= 1;
       };
       int64_t q = m - 1;
       // Four positions at a time from the top, read a vector per block, then one by one.
@@ -312,13 +320,14 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
           Values<Quad, S> v;
 #pragma GCC unroll 2
           for (int s = 0; s < S; ++s) v[s] = columns[s][r];
-          add(q - 3 + r, TermsFrom<K, S>(v, offset, refs, terms));
+          add(q - 3 + r, TermsFrom<K, S>(v, OffsetAt(tailOffsets, q - 3 + r), refs, terms));
         }
       }
-      for (; q >= 0; --q) add(q, TermsAt<K, S>(x, start - m + q, m, offset, refs, terms));
+      for (; q >= 0; --q) add(q, TermsAt<K, S>(x, start - m + q, m, OffsetAt(tailOffsets, q), refs, terms));
       return AllFinite(into, 4 * K) || AllFinite<S>(x, start - m, start + 3 * m);
     };
     if (!tailsOf(start, tails)) return false;
+    const bool streamed = to - from >= SpanOutput::kStreamedBars;
     for (; start + 4 * m <= to; start += 4 * m) {
       // The next group's tails cover the last lane's head block, which is checked before any
       // window holding it is written.
@@ -327,20 +336,22 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
       }
       if (!len.Same(start, start + 4 * m)) return false;
       // Long series come from memory: ask for the bars the next tails pass reads, and for the
-      // lengths and outputs of the next group, a line (eight bars) at a time.
-      for (int64_t j = start + 7 * m; j < std::min(to, start + 11 * m); j += 8) {
+      // lengths and outputs of the next group, a line (eight bars) at a time. Shorter ones stay
+      // in cache, where the requests would only cost.
+      if (streamed) {
+        for (int64_t j = start + 7 * m; j < std::min(to, start + 11 * m); j += 8) {
 #pragma GCC unroll 2
-        for (int s = 0; s < S; ++s) __builtin_prefetch(x[s] + j);
-      }
-      for (int64_t j = start + 4 * m; j < std::min(to, start + 8 * m); j += 8) {
-        if (len.at) __builtin_prefetch(len.at + j);
-        __builtin_prefetch(out + j, 1);
+          for (int s = 0; s < S; ++s) __builtin_prefetch(x[s] + j);
+        }
+        for (int64_t j = start + 4 * m; j < std::min(to, start + 8 * m); j += 8) {
+          if (len.at) __builtin_prefetch(len.at + j);
+          __builtin_prefetch(out + j, 1);
+        }
       }
       const Values<Quad, S> refs = refsAt(start);
       L head{};
       QuadBits allKept = QuadBits{} - 1;
-      Quad offset = Quad{};
-      const auto step = [&](int64_t q, const L& t) QORVEX_INLINE {
+      const auto step = [&](int64_t q, Quad offset, const L& t) QORVEX_INLINE {
         head = Plus<Quad, K>(head, t);
         L sums;
 #pragma GCC unroll 8
@@ -348,7 +359,6 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
         const auto [v, kept] = value(start + q, offset, refs, sums);
         StoreQuad(keptAt + 4 * q, reinterpret_cast<Quad>(kept));
         allKept &= kept;
-        offset += 1;
         return v;
       };
       int64_t q = 0;
@@ -361,11 +371,15 @@ QORVEX_INLINE inline bool BlockMoments(double* out, int64_t from, int64_t to, in
           Values<Quad, S> v;
 #pragma GCC unroll 2
           for (int s = 0; s < S; ++s) v[s] = columns[s][r];
-          results[r] = step(q + r, TermsFrom<K, S>(v, offset, refs, terms));
+          const Quad offset = OffsetAt(headOffsets, q + r);
+          results[r] = step(q + r, offset, TermsFrom<K, S>(v, offset, refs, terms));
         }
         StoreColumns(out + start + q, m, results);
       }
-      for (; q < m; ++q) Store(out, start + q, m, step(q, TermsAt<K, S>(x, start + q, m, offset, refs, terms)));
+      for (; q < m; ++q) {
+        const Quad offset = OffsetAt(headOffsets, q);
+        Store(out, start + q, m, step(q, offset, TermsAt<K, S>(x, start + q, m, offset, refs, terms)));
+      }
       if (__builtin_expect(!AllLanes(allKept), 0)) {
         // Four positions at a time: most hold no lost window.
         for (int64_t q0 = 0; q0 < m; q0 += 4) {

@@ -409,7 +409,7 @@ QORVEX_INLINE inline bool RegressionBlocks(int n, double* out, const double* x, 
       [&](int64_t, auto offset, const auto& ref, const auto& s) QORVEX_INLINE {
         const auto moment = s[1] - (offset - half) * s[0];
         const auto slope = moment * perSpread;
-        const auto digitsKept = kept.Squared(moment, scaleSquared * s[2]);
+        const auto digitsKept = kept.Squared(moment, scaleSquared, s[2]);
         if constexpr (kLineValue) {
           return std::pair{ref[0] + s[0] * perBar + slope * half, digitsKept};
         } else {
@@ -452,7 +452,7 @@ __attribute__((target_clones("avx2", "default"))) bool CovarianceBlocks(int n, d
       [&](int64_t, auto, const auto&, const auto& s) QORVEX_INLINE {
         const auto cross = s[2] - s[0] * s[1] * perBar;
         // Adding +0 writes the 0 of a window of equal values as +0.
-        return std::pair{cross * perBar + 0.0, kept.Squared(cross, 4 * s[3] * s[4])};
+        return std::pair{cross * perBar + 0.0, kept.Squared(cross, 4, s[3] * s[4])};
       },
       [&](int64_t b) { return Rarely(Covariance, x, y, Window{b - m + 1, b, m}); });
 }
@@ -477,7 +477,7 @@ __attribute__((target_clones("avx2", "default"))) bool CorrelationBlocks(int n, 
         const auto cross = s[2] - s[0] * s[1] * perBar;
         const auto devX = s[3] - s[0] * s[0] * perBar, devY = s[4] - s[1] * s[1] * perBar;
         return std::pair{cross / blocks::Root(blocks::Positive(devX) * blocks::Positive(devY)),
-                         kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4 * s[3] * s[4])};
+                         kept(devX, s[3]) && kept(devY, s[4]) && kept.Squared(cross, 4, s[3] * s[4])};
       },
       [&](int64_t b) {
         return Rarely(
