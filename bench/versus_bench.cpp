@@ -68,9 +68,11 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 
 constexpr int kBars = 1000000;
 
-// The baseline's inputs, prepared once: the close, the next close, the highs and lows.
+// The baseline's inputs, prepared once: the close, the next close, the highs and lows; and the
+// bar records the kernel hands every routine, for a baseline that starts from them.
 struct BaselineInputs {
   const double *x, *y, *high, *low;
+  const qorvex::BarRecord* bars;
 };
 
 struct Versus {
@@ -88,7 +90,8 @@ void RunVersus(benchmark::State& state, const Versus& v, int bars) {
   if (high.empty()) {
     for (const auto& b : f.kernel.Bars()) high.push_back(b.high), low.push_back(b.low);
   }
-  const BaselineInputs in{f.close.data(), NextClose(f).data(), high.data(), low.data()};
+  const BaselineInputs in{f.close.data(), NextClose(f).data(), high.data(), low.data(),
+                          f.kernel.Bars().data()};
   std::vector<double> plainOut(bars), copy(bars);
   double ours = 0, plain = 0, memcpyTime = 0;
   for (auto _ : state) {
@@ -228,6 +231,15 @@ void RunSingleBar(benchmark::State& state, const Scaling& s) {
        [](auto& in, double* o, int n) { baseline::Correlation(in.x, in.y, o, n, 20); }},
       {"SAR", "SAR", {Num(10), Num(2), Num(20)},
        [](auto& in, double* o, int n) { baseline::Sar(in.high, in.low, o, n, 0.02, 0.2); }},
+      // The same loop fed as a terminal feeds SAR: the highs and lows first taken out of the
+      // bar records, which is what reading them costs a routine given only the records.
+      {"SAR/from-records", "SAR", {Num(10), Num(2), Num(20)},
+       [](auto& in, double* o, int n) {
+         static std::vector<double> high, low;
+         high.resize(n), low.resize(n);
+         for (int i = 0; i < n; ++i) high[i] = in.bars[i].high, low[i] = in.bars[i].low;
+         baseline::Sar(high.data(), low.data(), o, n, 0.02, 0.2);
+       }},
   };
   // At 10^6 bars every array comes from memory; at 10^5 they stay in cache.
   for (int bars : {kBars, kBars / 10}) {
