@@ -194,6 +194,32 @@ TEST(CostOracle, WindowWinnersMatchThePlainForms) {
 // by 0.99 a bar, growing by 3 and alternating in sign, growing by 1.5), so the factor is folded
 // into the holdings again and again and LWINNER rebuilds its window when its oldest bars outweigh
 // the newest.
+// Many overlapping bars leave rounding in their levels' carried sums; once the last of them has
+// left the window, its levels must hold exactly nothing. A window of bars without volume then
+// has no holdings, and LWINNER repeats its last ratio, where left-over rounding (of either sign,
+// hence several markets) would form one.
+TEST(CostOracle, LevelsLeftByEveryBarHoldNothing) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<BarRecord> bars;
+    for (int i = 0; i < 60; ++i) {
+      const double close = 10.01 + 0.38 * u(rng);
+      const double volume = i < 40 ? 1e6 * (0.3 + u(rng)) * (seed % 2 ? 1 : 1e9) : 0;
+      bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, close, 10.4, 10.0, close, volume));
+    }
+    std::vector<double> price;
+    for (const BarRecord& b : bars) price.push_back(b.close);
+    host::Kernel k(bars);
+    ShareHost host(std::vector<double>(bars.size(), 3e7 * (seed % 2 ? 1 : 1e9)));
+    const std::vector<double> out = CallChecked(Lib().Find("LWINNER"), k, {Num(3), S(price)}).out;
+    ASSERT_TRUE(IsValid(out[41])) << "seed " << seed;
+    for (int i = 42; i < 60; ++i) {
+      EXPECT_TRUE(host::SameBits(out[i], out[41])) << "seed " << seed << ", bar " << i << ": " << out[i];
+    }
+  }
+}
+
 TEST(CostOracle, LongDecaysFoldTheFactor) {
   for (const double turnover : {0.99, 4.0, -0.5}) {
     std::mt19937 rng(16);

@@ -134,39 +134,79 @@ void LevelTree::RemoveTriangle(const Triangle& t, double w) {
 }
 
 // Adds (sign 1) or takes out (sign -1) the triangle's contributions with their rounding error
-// carried, without a branch per level: an emptied level is selected to exactly 0. The triangle
-// is copied into locals so that the stores are not taken to change it.
+// carried, without a branch per level: an emptied level is selected to exactly 0.
 // The per-level step is the fuzzer's hottest loop on wide grids; its branches are few and
 // simple, so coverage tracing is left out of it (the sanitizers still check every access).
+// clang, which builds only the fuzzer, cannot clone a function it leaves untraced: there the
+// vectors take the default target.
 #if defined(__clang__)
 #define QORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define QORVEX_LEVEL_CLONES
 #else
 #define QORVEX_NO_COVERAGE
+#define QORVEX_LEVEL_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
-QORVEX_NO_COVERAGE void LevelTree::Counted(const Triangle& triangle, double w, int sign) {
-  const Triangle t = triangle;
-  int32_t* __restrict counts = count.data();
-  double* __restrict h = held.data();
-  double* __restrict c = carry.data();
-  double* __restrict v = value.data();
+namespace {
+
+using Doubles4 = double __attribute__((vector_size(32)));
+using Bits4 = int64_t __attribute__((vector_size(32)));
+using Counts4 = int32_t __attribute__((vector_size(16)));
+
+// The levels from … to of one part of a triangle, which puts k · slope at distance k from the
+// part's end, four levels to a vector where they fit. Every level takes the same steps in the
+// same order as on its own, so the vector and the scalar levels agree bit for bit.
+QORVEX_NO_COVERAGE QORVEX_LEVEL_CLONES void CountedPart(
+    int32_t* __restrict counts, double* __restrict h, double* __restrict c, double* __restrict v,
+    int32_t from, int32_t to, double k, double slope, double signedWeight, int32_t sign) {
+  int64_t j = from;
+  for (; j + 3 <= to; j += 4, k += 4) {
+    const Doubles4 distance = {k, k + 1, k + 2, k + 3};
+    const Doubles4 d = distance * slope * signedWeight;
+    Counts4 was;
+    Doubles4 held, carried;
+    std::memcpy(&was, counts + j, sizeof was);
+    std::memcpy(&held, h + j, sizeof held);
+    std::memcpy(&carried, c + j, sizeof carried);
+    const Counts4 now = was + (__builtin_convertvector(d != 0, Counts4) & sign);
+    const Doubles4 sum = held + d;
+    const Doubles4 back = sum - held;
+    const Doubles4 error = (held - (sum - back)) + (d - back);
+    // An emptied level is exactly 0: its bits cleared.
+    const Bits4 kept = __builtin_convertvector(now != 0, Bits4);
+    const Doubles4 newHeld = reinterpret_cast<Doubles4>(reinterpret_cast<Bits4>(sum) & kept);
+    const Doubles4 newCarry = reinterpret_cast<Doubles4>(reinterpret_cast<Bits4>(carried + error) & kept);
+    const Doubles4 newValue = newHeld + newCarry;
+    std::memcpy(counts + j, &now, sizeof now);
+    std::memcpy(h + j, &newHeld, sizeof newHeld);
+    std::memcpy(c + j, &newCarry, sizeof newCarry);
+    std::memcpy(v + j, &newValue, sizeof newValue);
+  }
+  for (; j <= to; ++j, k += 1) {
+    const double d = k * slope * signedWeight;
+    const int32_t now = counts[j] + (d != 0 ? sign : 0);
+    const double sum = h[j] + d;
+    const double back = sum - h[j];
+    const double error = (h[j] - (sum - back)) + (d - back);
+    counts[j] = now;
+    h[j] = now != 0 ? sum : 0;
+    c[j] = now != 0 ? c[j] + error : 0;
+    v[j] = h[j] + c[j];
+  }
+}
+
+}  // namespace
+
+QORVEX_NO_COVERAGE void LevelTree::Counted(const Triangle& t, double w, int sign) {
   // Negating is exact, so the value taken out is the one put in, negated.
   const double signedWeight = sign * w;
-  const auto one = [=](int32_t j, double x) QORVEX_NO_COVERAGE {
-    const double d = x * signedWeight;
-    const int32_t k = counts[j] + (d != 0 ? sign : 0);
-    const double s = h[j] + d;
-    const double back = s - h[j];
-    const double error = (h[j] - (s - back)) + (d - back);
-    counts[j] = k;
-    h[j] = k != 0 ? s : 0;
-    c[j] = k != 0 ? c[j] + error : 0;
-    v[j] = h[j] + c[j];
+  const auto part = [&](int32_t from, int32_t to, double k, double slope) {
+    CountedPart(count.data(), held.data(), carry.data(), value.data(), from, to, k, slope,
+                signedWeight, sign);
   };
-  if (t.spike) return one(t.peak, t.volume);
-  double k = 0;  // distances from the ends, exact in doubles
-  for (int32_t j = t.low, e = t.RiseEnd(); j <= e; ++j, k += 1) one(j, k * t.up);
-  k = t.FallStart() - t.high;
-  for (int32_t j = t.FallStart(); j <= t.high; ++j, k += 1) one(j, k * t.down);
+  // Distances from the ends are exact in doubles; a spike puts its volume at one level.
+  if (t.spike) return part(t.peak, t.peak, 1, t.volume);
+  part(t.low, t.RiseEnd(), 0, t.up);
+  part(t.FallStart(), t.high, t.FallStart() - t.high, t.down);
 }
 
 void LevelTree::Summarise(int block) {
