@@ -190,10 +190,6 @@ TEST(CostOracle, WindowWinnersMatchThePlainForms) {
   }
 }
 
-// Five hundred bars at one turnover: the decay factor leaves its range many times over (shrinking
-// by 0.99 a bar, growing by 3 and alternating in sign, growing by 1.5), so the factor is folded
-// into the holdings again and again and LWINNER rebuilds its window when its oldest bars outweigh
-// the newest.
 // Many overlapping bars leave rounding in their levels' carried sums; once the last of them has
 // left the window, its levels must hold exactly nothing. A window of bars without volume then
 // has no holdings, and LWINNER repeats its last ratio, where left-over rounding (of either sign,
@@ -220,6 +216,10 @@ TEST(CostOracle, LevelsLeftByEveryBarHoldNothing) {
   }
 }
 
+// Five hundred bars at one turnover: the decay factor leaves its range many times over (shrinking
+// by 0.99 a bar, growing by 3 and alternating in sign, growing by 1.5), so the factor is folded
+// into the holdings again and again and LWINNER rebuilds its window when its oldest bars outweigh
+// the newest.
 TEST(CostOracle, LongDecaysFoldTheFactor) {
   for (const double turnover : {0.99, 4.0, -0.5}) {
     std::mt19937 rng(16);
