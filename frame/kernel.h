@@ -96,6 +96,14 @@ enum PeriodCode : int16_t {
   kPeriodTick = 100,
 };
 
+// Whether a kernel's period is one of the codes above. Only such a code may be sent as a K-line
+// request: the host reads any other request code as another kind of request, with its own extra
+// data, so a corrupt period would have it read past what the library handed over.
+constexpr bool IsPeriodCode(int16_t code) {
+  return (code >= kPeriod5Min && code <= kPeriodYear) || code == kPeriodRealTime ||
+         code == kPeriodTick;
+}
+
 // dateTime decoding, by truncating signed 64-bit division.
 constexpr int64_t DateOf(int64_t dateTime) { return dateTime / 1000000000LL; }         // YYYYMMDD
 constexpr int64_t TimeOfDay(int64_t dateTime) { return (dateTime / 1000) % 1000000; }  // hhmmss

@@ -13,8 +13,6 @@ constexpr uint8_t kHostFill = 0x6B;
 // What an unterminated text field is padded with.
 constexpr char kPad = 'X';
 
-bool IsPeriodCode(int16_t code) { return (code >= 0 && code <= 11) || code == 21 || code == 100; }
-
 size_t RecordSize(RequestKind kind) {
   switch (kind) {
     case RequestKind::KLine:

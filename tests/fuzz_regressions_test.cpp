@@ -78,5 +78,39 @@ TEST(FuzzRegressions, DrawIconReadsNoDestinationBeyondItsFour) {
   }
 }
 
+// The index series asked the host for bars with the kernel's period as the request code, whatever
+// it held. A corrupt period of 103 made that a share-capital request, which the host answers by
+// reading one date per bar from the extra data: 240 bytes from the 4-byte flag. A period that is
+// not a period code now asks nothing and leaves the output untouched.
+TEST(FuzzRegressions, APeriodThatIsNoPeriodCodeAsksForNoBars) {
+  Lib().Data().Clear();
+  Lib().Data().At(1, "000001").bars[kPeriodDay] = {host::MakeBar(20240102 * kDay, 5, 5, 5, 5)};
+  struct Call {
+    const char* row;
+    std::vector<double> number;  // DYNAINFO's figure; empty for rows with no argument
+  };
+  const Call calls[] = {
+      {"INDEXC", {}}, {"INDEXDEC", {}}, {"DYNAINFO(3)", {60}}, {"DYNAINFO(3)", {61}}};
+  for (int16_t period : {int16_t{103}, int16_t{98}, int16_t{311}, int16_t{12}, int16_t{-1}}) {
+    for (const Call& c : calls) {
+      SCOPED_TRACE(std::string(c.row) + " in period " + std::to_string(period));
+      host::Kernel k(std::vector<BarRecord>(60, host::MakeBar(20240102 * kDay, 5, 5, 5, 5)));
+      k.SetInstrument(1, "600000").SetPeriod(period);
+      const size_t before = Lib().Log().size();
+      std::vector<Arg> args;
+      if (!c.number.empty()) args.push_back(Num(c.number[0]));
+      const auto result = CallChecked(Lib().Find(c.row), k, args);
+      EXPECT_TRUE(SeriesMatch(result.out, std::vector<double>(60, U)));
+      for (size_t i = before; i < Lib().Log().size(); ++i) {
+        EXPECT_NE(Lib().Log()[i].request, period) << "request " << i - before;
+      }
+    }
+  }
+  // The same kernel in a period that is a code does ask, and is answered.
+  host::Kernel k({host::MakeBar(20240102 * kDay + 150000000, 5, 5, 5, 5)});
+  k.SetInstrument(1, "600000").SetPeriod(kPeriodDay);
+  EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("INDEXC"), k, {}).out, {5}));
+}
+
 }  // namespace
 }  // namespace qorvex::test

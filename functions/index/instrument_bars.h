@@ -75,6 +75,17 @@ inline int32_t FetchInstrumentBars(const CalcKernel* kernel, const char* code, u
   return FetchHostRecords(kernel, code, market, request, BarCount(kernel), bars, extra);
 }
 
+// barCount bars of a named instrument in the kernel's own period. A period that is not a period
+// code asks nothing, and gives no bars.
+inline int32_t FetchPeriodBars(const CalcKernel* kernel, const char* code, uint16_t market,
+                               std::vector<BarRecord>& bars, void* extra) {
+  if (!IsPeriodCode(kernel->period)) {
+    bars.clear();
+    return 0;
+  }
+  return FetchInstrumentBars(kernel, code, market, kernel->period, bars, extra);
+}
+
 // The field of a bar a key map carries.
 using BarField = double (*)(const BarRecord& bar);
 inline double BarOpen(const BarRecord& b) { return b.open; }

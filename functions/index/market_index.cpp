@@ -37,8 +37,8 @@ int MarketIndexSeries(CalcKernel* kernel, double* out, BarField field) {
   if (!index) return 0;
   int32_t flag = 1;
   std::vector<BarRecord> bars;
-  const int32_t count = FetchInstrumentBars(kernel, index->code, index->market, kernel->period,
-                                            bars, index->flagged ? &flag : nullptr);
+  const int32_t count = FetchPeriodBars(kernel, index->code, index->market, bars,
+                                        index->flagged ? &flag : nullptr);
   IndexKeyMap(kernel, bars, count, field).WriteTo(kernel, out);
   return 0;
 }

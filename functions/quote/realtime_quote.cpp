@@ -183,8 +183,8 @@ void Turnover(CalcKernel* k, double* out, bool index) {
 void MarketBreadth(CalcKernel* k, double* out, BarField field) {
   int32_t flagA = 1, flagB = 1;
   std::vector<BarRecord> a, b;
-  const int32_t dA = FetchInstrumentBars(k, "399001", 0, k->period, a, &flagA);
-  const int32_t dB = FetchInstrumentBars(k, "000001", 1, k->period, b, &flagB);
+  const int32_t dA = FetchPeriodBars(k, "399001", 0, a, &flagA);
+  const int32_t dB = FetchPeriodBars(k, "000001", 1, b, &flagB);
   IndexKeyMap(k, a, dA, field).WriteTo(k, out);
   IndexKeyMap(k, b, dB, field).AddTo(k, out);
 }
