@@ -26,8 +26,10 @@ inline int MaxInt(int a, int b) { return b > a ? b : a; }
 inline int MinInt(int a, int b) { return b < a ? b : a; }
 
 // Adding 1.5 * 2^52 leaves the rounded integer (ties to even) in the low mantissa bits; their
-// low 32 bits are the result, so huge values wrap and NaN or infinity give 0.
+// low 32 bits are the result, so huge values wrap and infinity gives 0. A NaN is tested for:
+// the sum keeps its payload, which would otherwise come out as an arbitrary integer.
 inline int32_t RoundToInt(double x) {
+  if (IsNaN(x)) return 0;
   const double shifted = x + 6755399441055744.0;
   return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
 }

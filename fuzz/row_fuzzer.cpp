@@ -366,7 +366,10 @@ void Run(Input& in) {
     Finding(row, "the call took " + std::to_string(elapsedMs) + " ms outside the host on " +
                      std::to_string(n) + " bars (a hang)");
   }
-  if (!s.kernel.CanaryIntact() || !s.out.CanaryIntact()) Finding(row, "wrote before a buffer");
+  // An array-shaped row has no output area of its own; s.out may never have been placed.
+  if (!s.kernel.CanaryIntact() || (!arrayShape && !s.out.CanaryIntact())) {
+    Finding(row, "wrote before a buffer");
+  }
   if (!s.bars.Unchanged()) Finding(row, "changed the bars");
   for (size_t i = 0; i < items; ++i) {
     if (ins[i] != nullptr && !s.args[i]->Unchanged()) Finding(row, "changed argument " + std::to_string(i));

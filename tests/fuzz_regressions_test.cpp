@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/cost_fixtures.h"
 #include "tests/support/harness.h"
 
 namespace qorvex::test {
@@ -110,6 +111,27 @@ TEST(FuzzRegressions, APeriodThatIsNoPeriodCodeAsksForNoBars) {
   host::Kernel k({host::MakeBar(20240102 * kDay + 150000000, 5, 5, 5, 5)});
   k.SetInstrument(1, "600000").SetPeriod(kPeriodDay);
   EXPECT_TRUE(SeriesMatch(CallChecked(Lib().Find("INDEXC"), k, {}).out, {5}));
+}
+
+// A low that is a NaN with a payload gave LWINNER's window bounds the payload's low bits as a
+// level: -1,174,423,128 in the fuzzer's case, a grid of 9.4 GB. A NaN now rounds to level 0
+// whatever it carries, so such a low answers as the quiet NaN does.
+TEST(FuzzRegressions, ANaNLowWithAPayloadBoundsTheWindowAsTheQuietNaNDoes) {
+  const double payloadNaN = std::bit_cast<double>(uint64_t{0x7FF80000FFFFFE0C});  // bits of -500
+  ASSERT_TRUE(std::isnan(payloadNaN));
+  for (const char* row : {"LWINNER", "PWINNER"}) {
+    std::vector<double> outputs[2];
+    for (int payload = 0; payload < 2; ++payload) {
+      std::vector<BarSpec> specs = {{10.00, 10.08, 10.04, 900}, {10.00, 10.08, 10.02, 900},
+                                    {10.01, 10.07, 10.05, 900}, {10.00, 10.06, 10.03, 900}};
+      specs[1].low = payload ? payloadNaN : InvalidValue;
+      host::Kernel k(Bars(specs));
+      ShareHost host({1800, 1800, 1800, 1800});
+      const std::vector<double> price(4, 10.03);
+      outputs[payload] = CallChecked(Lib().Find(row), k, {Num(2), S(price)}).out;
+    }
+    EXPECT_TRUE(SeriesMatch(outputs[1], outputs[0])) << row;
+  }
 }
 
 }  // namespace

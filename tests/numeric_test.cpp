@@ -26,6 +26,9 @@ TEST(Numeric, RoundToIntRoundsTiesToEvenAndWraps) {
       {7.0, 7},         {InvalidValue, 0}, {kInf, 0},         {-kInf, 0},
       {4294967296.0 + 7, 7}, {2147483648.0, INT32_MIN}, {-2147483649.0, INT32_MAX},
       {1e-300, 0},
+      // NaNs that carry a payload, as host data may: the payload must not become the integer.
+      {std::bit_cast<double>(uint64_t{0x7FF80000DEADBEEF}), 0},
+      {std::bit_cast<double>(uint64_t{0xFFF0000000000123}), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
 }
