@@ -254,6 +254,28 @@ TEST(CostOracle, LongDecaysFoldTheFactor) {
   }
 }
 
+// Two bars of turnover 1e100 fold the factor (1e200) into the holdings; the third, of turnover
+// exactly 1, empties them. The grid spans 10 … 99.3, so the emptying must reach levels that
+// changed before the fold, not only those changed since.
+TEST(CostOracle, AnEmptyingBarAfterAFoldLeavesNothingOfTheBarsBefore) {
+  Market m;
+  m.bars = Bars({{10.0, 10.3, 10.1, 1e100}, {50.0, 50.3, 50.1, 1e100}, {99.0, 99.3, 99.1, 1},
+                 {99.0, 99.3, 99.2, 0.5}});
+  m.floats = {1, 1, 1, 1};
+  m.price = {10.2, 50.2, 99.15, 99.15};
+  host::Kernel k(m.bars);
+  ShareHost host(m.floats);
+  EXPECT_EQ(Compared(CallChecked(Lib().Find("COST"), k, {Num(50)}).out,
+                     oracle::Cost(m.bars, m.floats, 50), "COST"),
+            4u);
+  for (const bool recent : {true, false}) {
+    const char* row = recent ? "LWINNER" : "PWINNER";
+    EXPECT_EQ(Compared(CallChecked(Lib().Find(row), k, {Num(3), S(m.price)}).out,
+                       oracle::WindowWinner(m.bars, m.floats, 3, m.price, recent), row),
+              4u);
+  }
+}
+
 // The benchmark's market (daily random walk between 10 and 100, turnover about 1 %): the fast
 // forms choose the same level as the plain ones at every bar, with no tie to excuse a difference.
 TEST(CostOracle, BenchmarkMarketChoosesTheSameLevels) {

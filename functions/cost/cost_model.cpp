@@ -1,11 +1,24 @@
 #include "functions/cost/cost_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "frame/host_request.h"
 #include "frame/numeric.h"
 #include "frame/series.h"
+
+// The per-level loops are the fuzzer's hottest on wide grids; their branches are few and simple,
+// so coverage tracing is left out of them (the sanitizers still check every access). clang,
+// which builds only the fuzzer, cannot clone a function it leaves untraced: there the vectors
+// take the default target.
+#if defined(__clang__)
+#define QORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define QORVEX_LEVEL_CLONES
+#else
+#define QORVEX_NO_COVERAGE
+#define QORVEX_LEVEL_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 namespace qorvex {
 
@@ -71,7 +84,7 @@ double CostGrid::SumThrough(int64_t k) const {
   return s;
 }
 
-void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay) {
+QORVEX_NO_COVERAGE void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay) {
   const double t = bar.volume / floatShares;
   // No clamp: a turnover above 1 turns holdings negative, exactly 1 empties the grid.
   if (decay) {
@@ -135,17 +148,6 @@ void LevelTree::RemoveTriangle(const Triangle& t, double w) {
 
 // Adds (sign 1) or takes out (sign -1) the triangle's contributions with their rounding error
 // carried, without a branch per level: an emptied level is selected to exactly 0.
-// The per-level step is the fuzzer's hottest loop on wide grids; its branches are few and
-// simple, so coverage tracing is left out of it (the sanitizers still check every access).
-// clang, which builds only the fuzzer, cannot clone a function it leaves untraced: there the
-// vectors take the default target.
-#if defined(__clang__)
-#define QORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-#define QORVEX_LEVEL_CLONES
-#else
-#define QORVEX_NO_COVERAGE
-#define QORVEX_LEVEL_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 namespace {
 
 using Doubles4 = double __attribute__((vector_size(32)));
@@ -268,7 +270,7 @@ void LevelTree::AddPrefixExtremes() {
 }
 
 // Four partial sums, so the additions do not wait on each other.
-double LevelTree::LevelSum(int first, int last, bool weighted) const {
+QORVEX_NO_COVERAGE double LevelTree::LevelSum(int first, int last, bool weighted) const {
   double s[4] = {0, 0, 0, 0};
   int j = first;
   if (weighted) {
@@ -326,18 +328,54 @@ int LevelTree::FirstReaching(double target, bool atLeast) const {
   return -1;
 }
 
-void LevelTree::Scale(double f) {
-  for (int j = 0; j < levels; ++j) {
-    value[j] = f == 0 ? 0 : value[j] * f;
-    if (counted) {
-      held[j] = value[j];
-      carry[j] = 0;
-      if (f == 0) count[j] = 0;
-    }
+// Whole runs of levels at a time, so emptying is a memset and scaling a plain vector loop.
+QORVEX_NO_COVERAGE void LevelTree::ScaleLevels(double f, int first, int end) {
+  if (first >= end) return;  // no level: the vectors may have no storage
+  const size_t bytes = static_cast<size_t>(end - first) * sizeof(double);
+  double* v = value.data() + first;
+  if (f == 0) {
+    std::memset(v, 0, bytes);  // +0, whatever the level held
+  } else {
+    for (int j = 0; j < end - first; ++j) v[j] *= f;
   }
-  RebuildAll();
-  for (int b : dirty) isDirty[b] = 0;
-  dirty.clear();
+  if (counted) {
+    std::memcpy(held.data() + first, v, bytes);
+    std::memset(carry.data() + first, 0, bytes);
+    if (f == 0) std::memset(count.data() + first, 0, (end - first) * sizeof(int32_t));
+  }
+}
+
+void LevelTree::Scale(double f) {
+  // Outside the dirty blocks every level is exactly 0, and a finite factor leaves it so. (Its sign
+  // may differ from the product's, but no sum shows it: every sum starts from +0.)
+  if (f != 0 && std::isfinite(f) && dirty.size() * 4 <= static_cast<size_t>(blocks)) {
+    const std::vector<int> blocksHeld = dirty;
+    for (int b : blocksHeld) {
+      const int first = b * kBlock, end = std::min(first + kBlock, levels);
+      ScaleLevels(f, first, end);
+      Refresh(first, end - 1);
+    }
+    return;
+  }
+  ScaleLevels(f, 0, levels);
+  if (f == 0) {
+    // Empty levels summarise to +0 everywhere.
+    for (std::vector<double>* nodes : {&sum, &highPrefix, &lowPrefix, &cost}) {
+      if (!nodes->empty()) std::memset(nodes->data(), 0, nodes->size() * sizeof(double));
+    }
+    for (int b : dirty) isDirty[b] = 0;
+    dirty.clear();
+  } else if (!std::isfinite(f)) {
+    // 0 times an infinity or a NaN is NaN: every block may hold something now.
+    RebuildAll();
+    for (int b = 0; b < blocks; ++b) {
+      if (!isDirty[b]) isDirty[b] = 1, dirty.push_back(b);
+    }
+  } else {
+    // Only the dirty blocks' summaries change.
+    for (int b : dirty) Summarise(b);
+    for (int node = size - 1; node >= 1; --node) Pull(node);
+  }
 }
 
 void LevelTree::Clear() {

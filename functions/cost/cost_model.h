@@ -137,9 +137,10 @@ class LevelTree {
   // Starts keeping the prefix extremes, from the levels as they stand.
   void AddPrefixExtremes();
 
-  // Multiplies every level by f, or empties them all (f = 0), in O(levels).
+  // Multiplies every level by f, or empties them all (f = 0). A finite f touches only the blocks
+  // that may hold anything, while they are few; otherwise it takes O(levels).
   void Scale(double f);
-  // Empties the blocks changed since the last Scale or Clear, in time proportional to them.
+  // Empties every level, in time proportional to the blocks that may hold anything.
   void Clear();
 
   int levels = 0;
@@ -149,6 +150,8 @@ class LevelTree {
 
   // Brings the summaries over levels first … last up to date after their values changed.
   void Refresh(int first, int last);
+  // Levels first … end−1 times f (emptied for f = 0), their carried sums restarted.
+  void ScaleLevels(double f, int first, int end);
   void Counted(const Triangle& t, double w, int sign);
   void Summarise(int block);
   void Pull(int node);
@@ -161,7 +164,7 @@ class LevelTree {
   std::vector<double> value, held, carry, price;
   std::vector<int32_t> count;
   std::vector<double> sum, highPrefix, lowPrefix, cost;  // per node over blocks
-  std::vector<int> dirty;
+  std::vector<int> dirty;  // blocks changed since the levels were last all emptied
   std::vector<char> isDirty;
 };
 
