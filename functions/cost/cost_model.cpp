@@ -84,7 +84,8 @@ double CostGrid::SumThrough(int64_t k) const {
   return s;
 }
 
-QORVEX_NO_COVERAGE void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool decay) {
+QORVEX_NO_COVERAGE void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares,
+                                  bool decay) {
   const double t = bar.volume / floatShares;
   // No clamp: a turnover above 1 turns holdings negative, exactly 1 empties the grid.
   if (decay) {
@@ -347,7 +348,8 @@ QORVEX_NO_COVERAGE void LevelTree::ScaleLevels(double f, int first, int end) {
 
 void LevelTree::Scale(double f) {
   // Outside the dirty blocks every level is exactly 0, and a finite factor leaves it so. (Its sign
-  // may differ from the product's, but no sum shows it: every sum starts from +0.)
+  // may differ from the product's, but no result shows it: sums start from +0, and the prefix
+  // extremes are only compared.)
   if (f != 0 && std::isfinite(f) && dirty.size() * 4 <= static_cast<size_t>(blocks)) {
     const std::vector<int> blocksHeld = dirty;
     for (int b : blocksHeld) {
