@@ -22,6 +22,23 @@ void Put(void* area, size_t index, const T& record) {
   std::memcpy(static_cast<uint8_t*>(area) + index * sizeof(T), &record, sizeof(T));
 }
 
+// Areas can be hundreds of megabytes; the byte loops over them carry no decision worth tracing,
+// and traced they took most of a run's time.
+__attribute__((no_sanitize("coverage"), noinline)) void RandomBytes(uint8_t* bytes, size_t size,
+                                                          uint32_t seed, bool noNul) {
+  Generator g(seed);
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = static_cast<uint8_t>(g.Next());
+    bytes[i] = noNul && b == 0 ? 'X' : b;
+  }
+}
+
+__attribute__((no_sanitize("coverage"), noinline)) void ReplaceNuls(uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] == 0) bytes[i] = 'X';
+  }
+}
+
 }  // namespace
 
 void HostAnswers::Begin(Input* in, const BarRecord* kernelBars, size_t barCount) {
@@ -218,22 +235,14 @@ int32_t HostAnswers::Respond(host::Request& r) {
     case 4: what = "unfilled"; natural = std::max(r.count, 1); break;
     case 5:
     case 6: {  // bytes over exactly the area: random, or with no NUL for any text to end at
-      Generator g(in.U32());
-      auto* bytes = static_cast<uint8_t*>(r.area);
-      for (size_t i = 0; i < areaSize; ++i) {
-        const uint8_t b = static_cast<uint8_t>(g.Next());
-        bytes[i] = mode % 8 == 6 && b == 0 ? 'X' : b;
-      }
+      RandomBytes(static_cast<uint8_t*>(r.area), areaSize, in.U32(), mode % 8 == 6);
       natural = static_cast<int32_t>(capacity);
       what = mode % 8 == 5 ? "random bytes" : "bytes without a NUL";
       break;
     }
     default: {  // well formed, then every text left without its terminator
       natural = Fill(r, described.kind, std::min(capacity, kMaxRecordsHeld));
-      auto* bytes = static_cast<uint8_t*>(r.area);
-      for (size_t i = 0; i < areaSize; ++i) {
-        if (bytes[i] == 0) bytes[i] = 'X';
-      }
+      ReplaceNuls(static_cast<uint8_t*>(r.area), areaSize);
       what = "answered without NULs";
       break;
     }
