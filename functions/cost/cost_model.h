@@ -12,6 +12,19 @@
 #include "frame/host_records.h"
 #include "frame/kernel.h"
 
+// The per-level loops are the fuzzer's hottest on wide grids; their branches are few and simple,
+// so coverage tracing is left out of them (the sanitizers still check every access), and they
+// are not inlined into traced callers, where they would be traced after all. clang, which builds
+// only the fuzzer, cannot clone a function it leaves untraced: there the vectors take the
+// default target.
+#if defined(__clang__)
+#define QORVEX_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+#define QORVEX_LEVEL_CLONES
+#else
+#define QORVEX_NO_COVERAGE
+#define QORVEX_LEVEL_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace qorvex {
 
 // Asks the host for share capital at every bar's date into `records` (barCount entries, zeroed

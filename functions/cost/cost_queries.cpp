@@ -152,7 +152,7 @@ class DecayingGrid {
     state = State::Plain;
   }
 
-  void PlainBelow(int64_t kx, double& q, double& w) const {
+  QORVEX_NO_COVERAGE void PlainBelow(int64_t kx, double& q, double& w) const {
     q = 0;
     w = 0;
     for (int64_t j = 0; j <= kx; ++j) {
