@@ -25,7 +25,7 @@ void Put(void* area, size_t index, const T& record) {
 // Areas can be hundreds of megabytes; the byte loops over them carry no decision worth tracing,
 // and traced they took most of a run's time.
 __attribute__((no_sanitize("coverage"), noinline)) void RandomBytes(uint8_t* bytes, size_t size,
-                                                          uint32_t seed, bool noNul) {
+                                                                    uint32_t seed, bool noNul) {
   Generator g(seed);
   for (size_t i = 0; i < size; ++i) {
     const uint8_t b = static_cast<uint8_t>(g.Next());
