@@ -377,12 +377,9 @@ void LevelTree::Clear() {
   blocksToClear.swap(dirty);
   for (int b : blocksToClear) isDirty[b] = 0;
   for (int b : blocksToClear) {
-    const int first = b * kBlock, last = std::min(first + kBlock, levels) - 1;
-    for (int j = first; j <= last; ++j) {
-      value[j] = 0;
-      if (counted) count[j] = 0, held[j] = carry[j] = 0;
-    }
-    Refresh(first, last);
+    const int first = b * kBlock, end = std::min(first + kBlock, levels);
+    ScaleLevels(0, first, end);
+    Refresh(first, end - 1);
   }
   for (int b : dirty) isDirty[b] = 0;
   dirty.clear();
