@@ -54,7 +54,7 @@ void Store(host::Instrument& entry, const InstrumentFacts& facts) {
 
 LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts,
                         int16_t period, std::vector<BarRecord> bars,
-                        std::vector<std::string> absent) {
+                        std::vector<std::string> absent, std::vector<std::string> notes = {}) {
   LoadedInstrument out;
   out.market = market;
   out.code = std::move(code);
@@ -63,6 +63,7 @@ LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts
   out.bars = std::move(bars);
   out.sessions = facts != nullptr ? facts->sessions : DefaultSessions();
   out.absentFields = std::move(absent);
+  out.notes = std::move(notes);
   return out;
 }
 
@@ -136,6 +137,24 @@ InstrumentFacts ReadMatchingFacts(const std::filesystem::path& file, uint16_t ma
   return facts;
 }
 
+bool IsIntradayPeriod(int16_t p) {
+  return p == kPeriod1Min || p == kPeriod5Min || p == kPeriod15Min || p == kPeriod30Min ||
+         p == kPeriod60Min || p == kPeriodMultiMinute || p == kPeriodRealTime || p == kPeriodTick;
+}
+
+// The period a bars file's name gives as its last part before the extension (0.300750.5min.csv,
+// daily.week.csv), by name only: a code may be a number.
+std::optional<int16_t> PeriodInName(const std::filesystem::path& file) {
+  const std::string stem = file.stem().string();
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string part = Lower(stem.substr(dot + 1));
+  for (const auto& [name, code] : kPeriods) {
+    if (part == name) return code;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int16_t ParsePeriod(std::string_view text) {
@@ -168,13 +187,17 @@ std::array<int16_t, 8> DefaultSessions() { return {570, 690, 780, 900, 900, 900,
 
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
                            const std::optional<std::filesystem::path>& instrument, int16_t period,
-                           host::MarketData& model) {
+                           host::MarketData& model, const BarOptions& options) {
   std::optional<InstrumentFacts> facts;
   if (instrument) facts = ReadInstrument(*instrument);
-  if (period == kPeriodUnset)
-    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
-  std::vector<std::string> absent;
-  std::vector<BarRecord> barList = ReadBars(bars, period, &absent);
+  // The file's own period: the facts', else its name's; a file that names none holds day bars,
+  // or the intraday bars asked for.
+  std::optional<int16_t> own = facts && facts->period ? facts->period : PeriodInName(bars);
+  if (period == kPeriodUnset) period = own.value_or(int16_t{kPeriodDay});
+  const int16_t filePeriod = own.value_or(IsIntradayPeriod(period) ? period : int16_t{kPeriodDay});
+  BarFile file = ReadBarFile(bars, filePeriod, options);
+  std::vector<BarRecord> barList = AggregateBars(
+      file.bars, filePeriod, period, facts ? facts->sessions : DefaultSessions());
 
   uint16_t market = 0;
   std::string code;
@@ -193,11 +216,12 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
   if (facts) Store(entry, *facts);
   entry.bars[period] = barList;
   return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList),
-                std::move(absent));
+                std::move(file.absentFields), std::move(file.notes));
 }
 
 LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
-                               int16_t period, host::MarketData& model) {
+                               int16_t period, host::MarketData& model,
+                               const BarOptions& options) {
   const auto entries = ScanDirectory(dir);
   std::pair<uint16_t, std::string> target;
   if (!SplitInstrument(code, target.first, target.second)) {
@@ -240,12 +264,17 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
                                (have.empty() ? "; it has no bars" : "; it has " + have));
   }
 
-  std::vector<std::string> absent;
+  std::vector<std::string> absent, notes;
   for (const auto& [key, entry] : entries) {
     host::Instrument& model_entry = model.At(key.first, key.second);
     if (const auto f = facts.find(key); f != facts.end()) Store(model_entry, f->second);
     if (const auto file = entry.bars.find(period); file != entry.bars.end()) {
-      model_entry.bars[period] = ReadBars(file->second, period, key == target ? &absent : nullptr);
+      BarFile read = ReadBarFile(file->second, period, options);
+      if (key == target) {
+        absent = std::move(read.absentFields);
+        notes = std::move(read.notes);
+      }
+      model_entry.bars[period] = std::move(read.bars);
     }
   }
   // An industry index present in the directory answers its members' industry index requests.
@@ -266,7 +295,8 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
 
   return Loaded(target.first, target.second,
                 targetFacts != facts.end() ? &targetFacts->second : nullptr, period,
-                model.At(target.first, target.second).bars[period], std::move(absent));
+                model.At(target.first, target.second).bars[period], std::move(absent),
+                std::move(notes));
 }
 
 std::filesystem::path SampleDirectory() { return QORVEX_SAMPLE_DIR; }

@@ -101,12 +101,17 @@ TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->bars.at(kPeriod5Min).size(), 1u);
   EXPECT_EQ(entry->shareCapital.size(), 1u);
-  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min, model).period, kPeriod1Min);
+  // The facts name the file's period: a coarser one is built from it, a finer one cannot be.
+  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod15Min, model).period, kPeriod15Min);
+  EXPECT_THROW(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min, model), std::invalid_argument);
   // The bars are read for the period the facts give: these daily bars have no time of day.
-  EXPECT_EQ(
-      Error([&] { LoadFiles(dir.path / "prices.csv", facts, kPeriodUnset, model); }),
-      (dir.path / "prices.csv").string() +
-          ":2:1: expected a time of day for intraday bars (a time column or a date with a time)");
+  const std::string prices = (dir.path / "prices.csv").string();
+  EXPECT_EQ(Error([&] { LoadFiles(prices, facts, kPeriodUnset, model); }),
+            prices + ":2:1: expected a time of day for intraday bars (a time column or a date with a "
+                     "time)\n" +
+                prices + ":3:1: expected a time of day for intraday bars (a time column or a date "
+                         "with a time)\n" +
+                prices + ": 2 faults");
 }
 
 TEST(LoadDirectory, RejectedDirectories) {
