@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "datafiles/source_text.h"
 
@@ -233,12 +234,6 @@ class Rows {
   size_t line = 1;
   std::vector<std::string> unescaped;  // cells with "" inside quotes, by cell index
 };
-
-bool IsIntraday(int16_t period) {
-  return period == kPeriod5Min || period == kPeriod15Min || period == kPeriod30Min ||
-         period == kPeriod60Min || period == kPeriod1Min || period == kPeriodRealTime ||
-         period == kPeriodMultiMinute || period == kPeriodTick;
-}
 
 // Bars of these periods are one per date; the others are told apart by their time.
 bool KeyedByDate(int16_t period) {
@@ -494,7 +489,7 @@ class BarParser {
         return false;
       }
     }
-    if (stamp.time < 0 && IsIntraday(period)) {
+    if (stamp.time < 0 && IsIntradayPeriod(period)) {
       Fault(dateCell,
             "expected a time of day for intraday bars (a time column or a date with a time)");
       return false;

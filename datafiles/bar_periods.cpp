@@ -23,7 +23,6 @@ int Minutes(int16_t period) {
   }
 }
 
-// Calendar periods by how many of the finer ones they hold: 0 for none.
 bool IsCalendar(int16_t p) {
   return p == kPeriodDay || p == kPeriodWeek || p == kPeriodMonth || p == kPeriodQuarter ||
          p == kPeriodYear;
@@ -78,7 +77,19 @@ int64_t CalendarBucket(int64_t dateTime, int16_t to) {
   }
 }
 
+// Coarser periods sort after finer ones.
+int Length(int16_t p) { return Minutes(p) > 0 ? Minutes(p) : 1000 + Rank(p); }
+
 }  // namespace
+
+std::optional<int16_t> SourcePeriod(const std::vector<int16_t>& available, int16_t wanted) {
+  std::optional<int16_t> best;
+  for (int16_t p : available) {
+    if (p == wanted) return p;
+    if (Unbuildable(p, wanted).empty() && (!best || Length(p) > Length(*best))) best = p;
+  }
+  return best;
+}
 
 std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t from, int16_t to,
                                      const std::array<int16_t, 8>& sessions) {

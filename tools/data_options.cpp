@@ -44,19 +44,22 @@ datafiles::LoadedInstrument Load(const DataOptions& o, host::Library& library) {
   const int16_t period = o.period ? datafiles::ParsePeriod(*o.period) : datafiles::kPeriodUnset;
   if (o.bars) {
     if (o.data || o.code) throw std::invalid_argument("--bars reads one instrument: drop --data and --code");
+    library.SetSource(nullptr);
     return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
                                                       : std::nullopt,
-                                period, library.Data(), o.read);
+                                period, o.read);
   }
   if (o.instrument) throw std::invalid_argument("--instrument goes with --bars");
   if (o.data) {
     if (!o.code) throw std::invalid_argument("--data needs --code to name the instrument");
-    return datafiles::LoadDirectory(*o.data, *o.code, period, library.Data(), o.read);
+    auto directory = std::make_shared<const datafiles::DataDirectory>(*o.data, o.read);
+    library.SetSource(directory);
+    return directory->Load(*o.code, period);
   }
   try {
-    return datafiles::LoadDirectory(datafiles::SampleDirectory(),
-                                    o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(),
-                                    period, library.Data(), o.read);
+    auto directory = std::make_shared<const datafiles::DataDirectory>(datafiles::SampleDirectory(), o.read);
+    library.SetSource(directory);
+    return directory->Load(o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(), period);
   } catch (const datafiles::DataError& e) {
     if (!o.code) throw;
     // A code that is not in the sample: say which ones are.
@@ -82,7 +85,7 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
 
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded) {
   return formula::Instrument(library, loaded.bars, loaded.market, loaded.code, loaded.period,
-                             loaded.sessions);
+                             loaded.sessions, loaded.record);
 }
 
 }  // namespace qorvex::tool
