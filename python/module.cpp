@@ -127,18 +127,29 @@ class CsvWriter {
   std::string out;
 };
 
-// One column as the writer reads it: numbers, integers, timestamps or texts.
+// One column as the writer reads it: numbers, integers, timestamps or texts. The array stays
+// referenced while its cells are read through the raw pointer, without the GIL.
 struct Column {
   char kind = 'f';  // 'f' double, 'i' integer, 'M' datetime64[ns], 'O' text
   py::array array;
+  const char* cells = nullptr;
+  py::ssize_t stride = 0;
+  size_t size = 0;
   std::vector<std::string> texts;
   bool withTime = false;
 
+  void Keep(py::array a) {
+    array = std::move(a);
+    cells = static_cast<const char*>(array.data());
+    stride = array.ndim() == 1 ? array.strides(0) : 0;
+    size = static_cast<size_t>(array.size());
+  }
   void Write(CsvWriter& w, size_t row) const {
+    const char* cell = cells + static_cast<py::ssize_t>(row) * stride;
     switch (kind) {
-      case 'f': return w.Number(*static_cast<const double*>(array.data(row)));
-      case 'i': return w.Integer(*static_cast<const int64_t*>(array.data(row)));
-      case 'M': return w.Timestamp(*static_cast<const int64_t*>(array.data(row)), withTime);
+      case 'f': return w.Number(*reinterpret_cast<const double*>(cell));
+      case 'i': return w.Integer(*reinterpret_cast<const int64_t*>(cell));
+      case 'M': return w.Timestamp(*reinterpret_cast<const int64_t*>(cell), withTime);
       default: return w.Cell(texts[row]);
     }
   }
@@ -151,22 +162,26 @@ Column ReadColumn(const py::handle& object) {
     const char kind = a.dtype().kind();
     if (kind == 'f') {
       c.kind = 'f';
-      c.array = py::array_t<double, py::array::forcecast>::ensure(a);
-    } else if (kind == 'i' || kind == 'u' || kind == 'b') {
-      c.kind = 'i';
-      c.array = py::array_t<int64_t, py::array::forcecast>::ensure(a);
-    } else if (kind == 'M') {
-      c.kind = 'M';
-      c.array = a.attr("astype")("datetime64[ns]").attr("view")("int64");
-      auto values = c.array.unchecked<int64_t, 1>();
-      for (py::ssize_t i = 0; i < values.shape(0) && !c.withTime; ++i) {
-        c.withTime = values(i) % (kMsPerDay * kNsPerMs) != 0;
-      }
+      c.Keep(py::array_t<double, py::array::forcecast>::ensure(a));
+      return c;
     }
-    if (c.array) return c;
+    if (kind == 'i' || kind == 'u' || kind == 'b') {
+      c.kind = 'i';
+      c.Keep(py::array_t<int64_t, py::array::forcecast>::ensure(a));
+      return c;
+    }
+    if (kind == 'M') {
+      c.kind = 'M';
+      c.Keep(a.attr("astype")("datetime64[ns]").attr("view")("int64"));
+      for (size_t i = 0; i < c.size && !c.withTime; ++i) {
+        c.withTime = *reinterpret_cast<const int64_t*>(c.cells + i * c.stride) % (kMsPerDay * kNsPerMs) != 0;
+      }
+      return c;
+    }
   }
   c.kind = 'O';
   for (const py::handle item : object) c.texts.push_back(py::str(item).cast<std::string>());
+  c.size = c.texts.size();
   return c;
 }
 
@@ -178,7 +193,13 @@ Bars BarsFromColumns(const std::vector<std::string>& headers, const py::list& co
     throw std::invalid_argument("expected one header per column");
   std::vector<Column> read;
   for (const py::handle column : columns) read.push_back(ReadColumn(column));
-  const size_t rows = read[0].kind == 'O' ? read[0].texts.size() : read[0].array.size();
+  const size_t rows = read[0].size;
+  for (const Column& c : read) {
+    if (c.size != rows) throw std::invalid_argument("expected columns of one length");
+  }
+  Bars bars;
+  bars.period = period;
+  py::gil_scoped_release unlocked;
   CsvWriter w;
   for (size_t i = 0; i < headers.size(); ++i) {
     if (i > 0) w.out += ',';
@@ -194,16 +215,11 @@ Bars BarsFromColumns(const std::vector<std::string>& headers, const py::list& co
     w.out += '\n';
     if (row == 0) firstRowEnd = w.out.size();
   }
-  Bars bars;
-  bars.period = period;
-  {
-    py::gil_scoped_release unlocked;
-    bars.records = datafiles::ParseBars(w.out, name, period, &bars.absentFields);
-    // The reader turns newest-first rows around; the results go back in the rows' own order.
-    if (bars.records.size() > 1) {
-      const auto first = datafiles::ParseBars(std::string_view(w.out).substr(0, firstRowEnd), name, period);
-      bars.reversed = first.front().dateTime != bars.records.front().dateTime;
-    }
+  bars.records = datafiles::ParseBars(w.out, name, period, &bars.absentFields);
+  // The reader turns newest-first rows around; the results go back in the rows' own order.
+  if (bars.records.size() > 1) {
+    const auto first = datafiles::ParseBars(std::string_view(w.out).substr(0, firstRowEnd), name, period);
+    bars.reversed = first.front().dateTime != bars.records.front().dateTime;
   }
   return bars;
 }
