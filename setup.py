@@ -26,11 +26,9 @@ class CMakeBuild(build_ext):
         (extension,) = built.glob("_qorvex*.so")
         shutil.copy2(extension, target)
         shutil.copy2(build / "libqorvex.so", package / "libqorvex.so")
-        for data in ("samples", "indicators"):
-            source = ROOT / data
-            if source.is_dir():
-                shutil.copytree(source, package / data, dirs_exist_ok=True,
-                                ignore=shutil.ignore_patterns("*.cpp", "*.h", "CMakeLists.txt"))
+        # The layout of an install's share/qorvex, where the host looks beside the module.
+        for name, source in (("samples", "samples"), ("indicators", "indicators/formulas")):
+            shutil.copytree(ROOT / source, package / "share" / "qorvex" / name, dirs_exist_ok=True)
 
 
 setup(ext_modules=[Extension("qorvex._qorvex", sources=[])], cmdclass={"build_ext": CMakeBuild})

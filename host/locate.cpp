@@ -55,19 +55,24 @@ std::filesystem::path LibraryPath() {
   return beside;
 }
 
-std::optional<std::filesystem::path> DataDirectory(std::string_view name, std::string_view marker) {
+std::optional<std::filesystem::path> DataDirectory(std::string_view name, std::string_view sourcePath,
+                                                   std::string_view marker) {
   std::string variable = "QORVEX_";
   for (char c : name) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (auto given = FromEnvironment(variable)) return *given;
   std::filesystem::path dir = ModuleDirectory();
   for (int level = 0; level <= 4; ++level) {
-    for (const auto& candidate : {dir / name, dir / "share" / "qorvex" / name}) {
+    for (const auto& candidate : {dir / sourcePath, dir / "share" / "qorvex" / name}) {
       if (Exists(candidate / marker)) return candidate;
     }
     if (dir == dir.root_path()) break;
     dir = dir.parent_path();
   }
   return std::nullopt;
+}
+
+std::filesystem::path InstalledDataDirectory(std::string_view name) {
+  return (ModuleDirectory() / ".." / "share" / "qorvex" / name).lexically_normal();
 }
 
 }  // namespace qorvex::host

@@ -9,10 +9,7 @@ install(TARGETS qorvex EXPORT QorvexTargets
 install(TARGETS qorvex_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/frame/qorvex.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qorvex/samples)
-if(EXISTS ${CMAKE_SOURCE_DIR}/indicators)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/indicators/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qorvex/indicators
-          PATTERN "*.cpp" EXCLUDE PATTERN "*.h" EXCLUDE PATTERN "CMakeLists.txt" EXCLUDE)
-endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/indicators/formulas/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qorvex/indicators)
 
 # Hosts see only the C header: the imported target carries the installed include directory,
 # never the source tree the library is built from.

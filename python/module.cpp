@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "formula/formula.h"
 #include "host/library.h"
 #include "host/locate.h"
+#include "indicators/indicators.h"
 
 namespace py = pybind11;
 
@@ -23,15 +23,10 @@ namespace qorvex::python {
 
 namespace {
 
-// One library per process. The model and the kernel lifecycle are shared, so they change under
-// this lock; evaluation itself runs without it and without the GIL.
-std::mutex hostLock;
-
+// One library per process, shared by every thread; the host serialises what must not overlap.
 host::Library& Library() {
-  static std::unique_ptr<host::Library> library;
-  std::lock_guard<std::mutex> guard(hostLock);
-  if (!library) library = std::make_unique<host::Library>(host::Library::DefaultPath());
-  return *library;
+  static host::Library library(host::Library::DefaultPath());
+  return library;
 }
 
 // A vector handed to numpy without a copy: the array owns it.
@@ -231,10 +226,12 @@ void Raise(const py::object& error) {
 
 // A formula error as qorvex.FormulaError, with the text the tool prints: position, message, the
 // formula's line and a caret under the fault.
-[[noreturn]] void RaiseFormulaError(const formula::FormulaError& e, std::string_view source) {
+[[noreturn]] void RaiseFormulaError(const formula::FormulaError& e, const indicators::Source& source,
+                                    const std::vector<std::filesystem::path>& folders) {
+  std::string text = source.origin + ":" + e.Render(source.text);
+  if (const auto hint = indicators::Hint(e, source.text, folders)) text += "\nhint: " + *hint;
   Raise(py::module_::import("qorvex._errors")
-            .attr("_formula_error")(e.Message(), e.Where().offset, e.Where().length,
-                                    "formula:" + e.Render(source)));
+            .attr("_formula_error")(e.Message(), e.Where().offset, e.Where().length, text));
   throw py::error_already_set();
 }
 
@@ -267,39 +264,34 @@ formula::Parameters ToParameters(const std::optional<py::dict>& params) {
   return out;
 }
 
-// Compiles and evaluates one formula on bars, with the instrument's facts in the model. The
-// evaluation runs with the GIL released.
-py::list Evaluate(const std::string& source, const Bars& bars,
+// Compiles and evaluates one formula (or @INDICATOR) on bars, the instrument's facts answering
+// its requests. The evaluation runs with the GIL released.
+py::list Evaluate(const std::string& text, const Bars& bars,
                   const std::optional<datafiles::InstrumentFacts>& facts,
                   const std::optional<py::dict>& params, bool singleBar) {
   host::Library& library = Library();
   const formula::Parameters parameters = ToParameters(params);
+  const auto folders = indicators::SearchPath();
+  const indicators::Source source = indicators::Resolve(text, folders);
   std::optional<formula::Formula> compiled;
   try {
-    compiled.emplace(formula::Formula::Compile(source, library, parameters));
+    compiled.emplace(formula::Formula::Compile(source.text, library, parameters));
   } catch (const formula::FormulaError& e) {
-    RaiseFormulaError(e, source);
+    RaiseFormulaError(e, source, folders);
+  }
+  std::shared_ptr<const host::Instrument> record;
+  if (facts) {
+    auto facts_record = std::make_shared<host::Instrument>(facts->data);
+    facts_record->industryIndex = facts->industryIndex;
+    record = std::move(facts_record);
   }
   std::vector<formula::Line> lines;
   {
     py::gil_scoped_release unlocked;
-    std::unique_ptr<formula::Instrument> instrument;
-    {
-      std::lock_guard<std::mutex> guard(hostLock);
-      const uint16_t market = facts ? facts->market : 0;
-      const std::string code = facts ? facts->code : std::string();
-      host::Instrument& entry = library.Data().At(market, code);
-      if (facts) {
-        entry = facts->data;
-      }
-      entry.bars[bars.period] = bars.records;
-      instrument = std::make_unique<formula::Instrument>(
-          library, bars.records, market, code, bars.period,
-          facts ? facts->sessions : datafiles::DefaultSessions());
-    }
-    lines = compiled->Evaluate(*instrument, singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
-    std::lock_guard<std::mutex> guard(hostLock);
-    instrument.reset();
+    formula::Instrument instrument(library, bars.records, facts ? facts->market : 0,
+                                   facts ? facts->code : std::string(), bars.period,
+                                   facts ? facts->sessions : datafiles::DefaultSessions(), record);
+    lines = compiled->Evaluate(instrument, singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
   }
   py::list out;
   for (auto& line : lines) {
@@ -350,6 +342,7 @@ PYBIND11_MODULE(_qorvex, m) {
   m.doc() = "The compiled half of the qorvex package; use the qorvex module.";
 
   // Reader errors become qorvex.DataError, a ValueError carrying file, line and column.
+  py::register_exception<indicators::IndicatorError>(m, "IndicatorError", PyExc_ValueError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);

@@ -21,6 +21,8 @@ FORMULAS = [
     "W:WINNER(C); CO:COST(50)",
     "D:DYNAINFO(7); E:DYNAINFO(4)",
     "BARSLAST(C>REF(C,1)*1.05)",
+    "@MACD",
+    "@KDJ",
 ]
 
 
@@ -123,6 +125,8 @@ def test_formula_errors_read_as_the_tools(sample_bars):
             qorvex.evaluate(formula, sample_bars)
         assert f"qorvex: {caught.value}" == err.rstrip("\n")
     assert (caught.value.line, caught.value.column) == (2, 7)
+    with pytest.raises(ValueError, match="no indicator named MACX; nearest: MACD"):
+        qorvex.evaluate("@MACX", sample_bars)
     with pytest.raises(ValueError, match="is not used"):
         qorvex.evaluate("MA(C,5)", sample_bars, params={"M": 3})
 

@@ -13,7 +13,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
-for f in include/qorvex.h bin/qorvex share/qorvex/samples/README.md; do
+for f in include/qorvex.h bin/qorvex share/qorvex/samples/README.md share/qorvex/indicators/MACD.formula; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
 pc=$(dirname "$(find "$prefix" -name qorvex.pc | head -n 1)")
@@ -31,11 +31,11 @@ cmake -S "$source/tests/install" -B "$work/cpp" -G Ninja -DCMAKE_PREFIX_PATH="$p
 cmake --build "$work/cpp" >/dev/null
 "$work/cpp/cpp_host" || fail "the C++ host failed"
 
-# The installed tool, with no hint of where things are: the library and the samples it loads
-# must be the moved prefix's.
-unset QORVEX_LIBRARY QORVEX_SAMPLES
-expected=$("$build/qorvex" eval --format csv --last 3 'MA(C,5)')
-got=$(LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/ld" "$prefix/bin/qorvex" eval --format csv --last 3 'MA(C,5)') \
+# The installed tool, with no hint of where things are: the library, the samples and the
+# indicators it loads must be the moved prefix's.
+unset QORVEX_LIBRARY QORVEX_SAMPLES QORVEX_INDICATORS QORVEX_FORMULAS
+expected=$("$build/qorvex" eval --format csv --last 3 @MACD)
+got=$(LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/ld" "$prefix/bin/qorvex" eval --format csv --last 3 @MACD) \
   || fail "the installed tool failed"
 [ "$got" = "$expected" ] || fail "the installed tool printed $got, the build's $expected"
 loaded=$(grep -ho 'calling init: .*libqorvex\.so' "$work"/ld.* | sed 's/calling init: //')
