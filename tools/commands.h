@@ -26,6 +26,7 @@ using Runner = std::function<int()>;
 Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
+Runner AddServeCommand(CLI::App& command, const Global& global);
 
 // Where the bars come from: files, a data directory, or the bundled sample.
 struct DataOptions {
