@@ -1,4 +1,4 @@
-// Loading bar and instrument files, singly or as a data directory, into the host's model.
+// Loading bar and instrument files, singly or from a data directory read as it is asked.
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -43,13 +43,11 @@ bool SplitInstrument(std::string_view text, uint16_t& market, std::string& code)
   return code.size() < sizeof(CalcKernel::code) && code.find('.') == std::string::npos;
 }
 
-// The facts a model entry gets from a facts file; bars are set apart.
-void Store(host::Instrument& entry, const InstrumentFacts& facts) {
-  auto bars = std::move(entry.bars);
-  auto industryBars = std::move(entry.industryIndexBars);
-  entry = facts.data;
-  entry.bars = std::move(bars);
-  entry.industryIndexBars = std::move(industryBars);
+// The record the host answers from for an instrument with facts.
+host::Instrument RecordOf(const InstrumentFacts& facts) {
+  host::Instrument record = facts.data;
+  record.industryIndex = facts.industryIndex;
+  return record;
 }
 
 LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts,
@@ -63,13 +61,11 @@ LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts
   out.bars = std::move(bars);
   out.sessions = facts != nullptr ? facts->sessions : DefaultSessions();
   out.absentFields = std::move(absent);
+  if (facts != nullptr) out.record = std::make_shared<host::Instrument>(RecordOf(*facts));
   return out;
 }
 
-struct DirectoryEntry {
-  std::optional<std::filesystem::path> facts;
-  std::map<int16_t, std::filesystem::path> bars;  // by period
-};
+using DirectoryEntry = DataDirectory::Files;
 
 // Every instrument file of a directory, by market and code. Files whose names do not start with
 // "<market>." are not instrument files; those that do must be named as the layout says.
@@ -167,8 +163,7 @@ std::string PeriodName(int16_t period) {
 std::array<int16_t, 8> DefaultSessions() { return {570, 690, 780, 900, 900, 900, 900, 900}; }
 
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
-                           const std::optional<std::filesystem::path>& instrument, int16_t period,
-                           host::MarketData& model) {
+                           const std::optional<std::filesystem::path>& instrument, int16_t period) {
   std::optional<InstrumentFacts> facts;
   if (instrument) facts = ReadInstrument(*instrument);
   if (period == kPeriodUnset)
@@ -189,20 +184,25 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
       code = stem.substr(0, sizeof(CalcKernel::code) - 1);
     }
   }
-  host::Instrument& entry = model.At(market, code);
-  if (facts) Store(entry, *facts);
-  entry.bars[period] = barList;
   return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList),
                 std::move(absent));
 }
 
-LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
-                               int16_t period, host::MarketData& model) {
-  const auto entries = ScanDirectory(dir);
-  std::pair<uint16_t, std::string> target;
+DataDirectory::DataDirectory(std::filesystem::path path)
+    : dir(std::move(path)), files(ScanDirectory(dir)) {
+  const std::filesystem::path blocks = dir / "blocks.json";
+  if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
+    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
+      blockMembers[name] = count;
+    }
+  }
+}
+
+host::InstrumentKey DataDirectory::Resolve(std::string_view code) const {
+  host::InstrumentKey target;
   if (!SplitInstrument(code, target.first, target.second)) {
     std::vector<uint16_t> markets;
-    for (const auto& [key, entry] : entries) {
+    for (const auto& [key, entry] : files) {
       if (key.second == code) markets.push_back(key.first);
     }
     if (markets.size() > 1) {
@@ -214,59 +214,73 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
     }
     target = {markets.empty() ? 0 : markets[0], std::string(code)};
   }
-  const auto found = entries.find(target);
-  if (found == entries.end()) {
+  if (!files.count(target)) {
     FailFile(dir.string(), "expected files of instrument " + std::to_string(target.first) + "." +
                                target.second +
                                " (<market>.<code>.json, <market>.<code>.<period>.csv)");
   }
+  return target;
+}
 
-  // Facts first: the target's may name the period.
-  std::map<std::pair<uint16_t, std::string>, InstrumentFacts> facts;
-  for (const auto& [key, entry] : entries) {
-    if (entry.facts) facts.emplace(key, ReadMatchingFacts(*entry.facts, key.first, key.second));
+std::vector<host::InstrumentKey> DataDirectory::Instruments(int16_t period) const {
+  std::vector<host::InstrumentKey> keys;
+  for (const auto& [key, entry] : files) {
+    if (entry.bars.count(period)) keys.push_back(key);
   }
-  const auto targetFacts = facts.find(target);
+  return keys;
+}
+
+LoadedInstrument DataDirectory::Load(const host::InstrumentKey& key, int16_t period) const {
+  const auto found = files.find(key);
+  if (found == files.end()) Resolve(std::to_string(key.first) + "." + key.second);  // throws
+  const DirectoryEntry& entry = found->second;
+  std::optional<InstrumentFacts> facts;
+  if (entry.facts) facts = ReadMatchingFacts(*entry.facts, key.first, key.second);
   if (period == kPeriodUnset) {
-    period = targetFacts != facts.end() && targetFacts->second.period ? *targetFacts->second.period
-                                                                      : int16_t{kPeriodDay};
+    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
   }
-  if (!found->second.bars.count(period)) {
+  const auto bars = entry.bars.find(period);
+  if (bars == entry.bars.end()) {
     std::string have;
-    for (const auto& [p, file] : found->second.bars)
-      have += (have.empty() ? "" : ", ") + PeriodName(p);
+    for (const auto& [p, file] : entry.bars) have += (have.empty() ? "" : ", ") + PeriodName(p);
     FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " +
-                               std::to_string(target.first) + "." + target.second +
+                               std::to_string(key.first) + "." + key.second +
                                (have.empty() ? "; it has no bars" : "; it has " + have));
   }
-
   std::vector<std::string> absent;
-  for (const auto& [key, entry] : entries) {
-    host::Instrument& model_entry = model.At(key.first, key.second);
-    if (const auto f = facts.find(key); f != facts.end()) Store(model_entry, f->second);
-    if (const auto file = entry.bars.find(period); file != entry.bars.end()) {
-      model_entry.bars[period] = ReadBars(file->second, period, key == target ? &absent : nullptr);
-    }
-  }
-  // An industry index present in the directory answers its members' industry index requests.
-  for (const auto& [key, f] : facts) {
-    if (!f.industryIndex) continue;
-    const host::Instrument* index = model.Find(f.industryIndex->first, f.industryIndex->second);
-    if (index == nullptr) continue;
-    if (const auto bars = index->bars.find(period); bars != index->bars.end()) {
-      model.At(key.first, key.second).industryIndexBars = bars->second;
-    }
-  }
-  const std::filesystem::path blocks = dir / "blocks.json";
-  if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
-    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
-      model.SetBlockMembers(name, count);
-    }
-  }
+  std::vector<BarRecord> barList = ReadBars(bars->second, period, &absent);
+  return Loaded(key.first, key.second, facts ? &*facts : nullptr, period, std::move(barList),
+                std::move(absent));
+}
 
-  return Loaded(target.first, target.second,
-                targetFacts != facts.end() ? &targetFacts->second : nullptr, period,
-                model.At(target.first, target.second).bars[period], std::move(absent));
+std::shared_ptr<const host::Instrument> DataDirectory::Find(uint16_t market, std::string_view code,
+                                                            int16_t period) const {
+  host::InstrumentKey key(market, code);
+  const auto entry = files.find(key);
+  if (entry == files.end()) return nullptr;
+  const std::lock_guard lock(cacheMutex);
+  auto [slot, fresh] = cache.try_emplace({std::move(key), period});
+  Cached& cached = slot->second;
+  if (fresh) {
+    try {
+      std::optional<InstrumentFacts> facts;
+      if (entry->second.facts) facts = ReadMatchingFacts(*entry->second.facts, market, entry->first.second);
+      auto record = std::make_shared<host::Instrument>(facts ? RecordOf(*facts) : host::Instrument{});
+      if (const auto bars = entry->second.bars.find(period); bars != entry->second.bars.end()) {
+        record->bars[period] = ReadBars(bars->second, period);
+      }
+      cached.data = std::move(record);
+    } catch (const DataError& e) {
+      cached.error = e.what();
+    }
+  }
+  if (!cached.error.empty()) throw DataError(cached.error);
+  return cached.data;
+}
+
+std::optional<int32_t> DataDirectory::BlockMembers(std::string_view name) const {
+  const auto it = blockMembers.find(name);
+  return it != blockMembers.end() ? std::optional<int32_t>(it->second) : std::nullopt;
 }
 
 std::filesystem::path SampleDirectory() { return QORVEX_SAMPLE_DIR; }

@@ -58,14 +58,19 @@
 //   Other files are ignored unless their names start with digits and a dot: those must follow
 //   the layout. A bare code must name one instrument of the directory; "<market>.<code>" always
 //   does. Without a period the instrument's facts name it, else day bars are loaded.
-//   LoadDirectory loads the named instrument, and every other instrument of the directory into
-//   the model: its facts and its bars of the same period. An instrument whose industry names an
-//   index present in the directory gets that index's bars as its industry index bars.
+//   DataDirectory lists the files once and reads nothing more until asked: an instrument's facts
+//   and bars when it is loaded for evaluation (kept by nobody but the caller), and those of any
+//   other instrument a request names (the market and industry indices) on the first request,
+//   kept for every later one. An instrument whose industry names an index of the directory gets
+//   that index's bars as its industry index bars.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,7 +78,7 @@
 #include <vector>
 
 #include "frame/kernel.h"
-#include "host/market_data.h"
+#include "host/data_source.h"
 
 namespace qorvex::datafiles {
 
@@ -91,6 +96,9 @@ struct LoadedInstrument {
   std::vector<BarRecord> bars;            // oldest first
   std::array<int16_t, 8> sessions{};      // sessionMinutes for the kernel
   std::vector<std::string> absentFields;  // "volume", "amount": columns the bars file lacked
+  // What the host answers for this instrument while it is evaluated (its facts); null without
+  // a facts file.
+  std::shared_ptr<const host::Instrument> record;
 };
 
 // Period passed to LoadFiles when the user named none: the instrument file's, else day.
@@ -130,17 +138,55 @@ InstrumentFacts ReadInstrument(const std::filesystem::path& file);
 std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes,
                                                               std::string_view name);
 
-// Loads a bars file and, optionally, the instrument's facts into the model; returns what the
-// kernel needs. Without a facts file the instrument is named by the bars file: "<market>.<code>
-// [.<period>].csv" gives both, any other stem is the code on market 0.
+// Reads a bars file and, optionally, the instrument's facts; returns what the kernel needs.
+// Without a facts file the instrument is named by the bars file: "<market>.<code>[.<period>].csv"
+// gives both, any other stem is the code on market 0.
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
-                           const std::optional<std::filesystem::path>& instrument, int16_t period,
-                           host::MarketData& model);
+                           const std::optional<std::filesystem::path>& instrument, int16_t period);
 
-// Loads a data directory (layout above). `code` is "<code>" (unique in the directory) or
-// "<market>.<code>".
-LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
-                               int16_t period, host::MarketData& model);
+// A data directory (layout above) as the host's data source. Safe to use from many threads.
+class DataDirectory : public host::DataSource {
+ public:
+  // Lists the directory and reads blocks.json; throws DataError when the directory is missing
+  // or a file name breaks the layout.
+  explicit DataDirectory(std::filesystem::path dir);
+
+  const std::filesystem::path& Path() const { return dir; }
+  // "<code>" (unique in the directory) or "<market>.<code>"; throws DataError when the directory
+  // has no such instrument, naming the choices when the code is on several markets.
+  host::InstrumentKey Resolve(std::string_view code) const;
+  // The instruments that have a bars file of the period, by market and code.
+  std::vector<host::InstrumentKey> Instruments(int16_t period) const;
+  // Reads one instrument's facts and bars of the period (kPeriodUnset: the period its facts
+  // name, else day); nothing is kept. Throws DataError for a missing or malformed file.
+  LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const;
+  LoadedInstrument Load(std::string_view code, int16_t period) const {
+    return Load(Resolve(code), period);
+  }
+
+  // Read on the first request, kept for the later ones; a malformed file throws its DataError
+  // on every request for it (the host reports it with the evaluation that asked).
+  std::shared_ptr<const host::Instrument> Find(uint16_t market, std::string_view code,
+                                               int16_t period) const override;
+  std::optional<int32_t> BlockMembers(std::string_view name) const override;
+
+  struct Files {
+    std::optional<std::filesystem::path> facts;
+    std::map<int16_t, std::filesystem::path> bars;  // by period
+  };
+
+ private:
+  struct Cached {
+    std::shared_ptr<const host::Instrument> data;
+    std::string error;
+  };
+
+  std::filesystem::path dir;
+  std::map<host::InstrumentKey, Files> files;
+  std::map<std::string, int32_t, std::less<>> blockMembers;
+  mutable std::mutex cacheMutex;
+  mutable std::map<std::pair<host::InstrumentKey, int16_t>, Cached> cache;
+};
 
 // The bundled synthetic sample data (a data directory) and its default instrument.
 std::filesystem::path SampleDirectory();

@@ -119,6 +119,9 @@ struct HttpServer::State {
     http.Get("/api/functions", [this](const httplib::Request&, httplib::Response& res) {
       Api(res, [&] { return workbench.Functions(); });
     });
+    http.Get("/api/indicators", [this](const httplib::Request&, httplib::Response& res) {
+      Api(res, [&] { return workbench.Indicators(); });
+    });
     http.Get("/api/limits", [this](const httplib::Request&, httplib::Response& res) {
       Api(res, [&] { return LimitsJson(workbench.GetLimits()); });
     });

@@ -9,12 +9,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <list>
 #include <regex>
 #include <semaphore>
-#include <set>
 
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
+#include "indicators/indicators.h"
 
 namespace qorvex::server {
 
@@ -125,40 +126,32 @@ json FormulaErrorJson(const formula::FormulaError& e, std::string_view source) {
 }
 
 struct Listed {
-  uint16_t market = 0;
-  std::string code, name;
-  std::set<std::string> periods;
+  host::InstrumentKey key;
+  std::string name;
+  std::vector<std::string> periods;
   std::optional<std::string> error;  // the facts file did not read
 };
 
-// The data directory's instruments by the names of their files (the layout of
-// datafiles/market_files.h), with their names from the facts files.
-std::map<std::string, Listed> ListDirectory(const std::filesystem::path& dir) {
-  static const std::regex factsName(R"((\d+)\.([^.]+)\.json)");
-  static const std::regex barsName(R"((\d+)\.([^.]+)\.([A-Za-z0-9]+)\.(csv|tsv))");
+// The directory's instruments with bars, by "MARKET.CODE", with their names from the facts files.
+std::map<std::string, Listed> ListInstruments(const datafiles::DataDirectory& directory) {
   std::map<std::string, Listed> listed;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string file = entry.path().filename().string();
-    std::smatch m;
-    if (std::regex_match(file, m, factsName)) {
-      Listed& l = listed[m[1].str() + "." + m[2].str()];
-      l.market = static_cast<uint16_t>(std::stoul(m[1].str()));
-      l.code = m[2].str();
-      try {
-        l.name = datafiles::ReadInstrument(entry.path()).name;
-      } catch (const std::exception& e) {
-        l.error = e.what();
-      }
-    } else if (std::regex_match(file, m, barsName)) {
-      Listed& l = listed[m[1].str() + "." + m[2].str()];
-      l.market = static_cast<uint16_t>(std::stoul(m[1].str()));
-      l.code = m[2].str();
-      l.periods.insert(m[3].str());
+  for (int16_t period = 0; period <= 127; ++period) {
+    for (const host::InstrumentKey& key : directory.Instruments(period)) {
+      Listed& l = listed[fmt::format("{}.{}", key.first, key.second)];
+      l.key = key;
+      l.periods.push_back(datafiles::PeriodName(period));
     }
   }
-  if (ec) throw std::runtime_error(fmt::format("{}: cannot list the data directory: {}", dir.string(), ec.message()));
-  std::erase_if(listed, [](const auto& item) { return item.second.periods.empty(); });
+  for (auto& [id, l] : listed) {
+    std::sort(l.periods.begin(), l.periods.end());
+    const auto facts = directory.Path() / (id + ".json");
+    if (!std::filesystem::exists(facts)) continue;
+    try {
+      l.name = datafiles::ReadInstrument(facts).name;
+    } catch (const std::exception& e) {
+      l.error = e.what();
+    }
+  }
   return listed;
 }
 
@@ -175,34 +168,37 @@ struct Run {
 
 struct Workbench::State {
   host::Library& library;
-  std::filesystem::path dir;
+  std::shared_ptr<const datafiles::DataDirectory> directory;
   Limits limits;
   std::map<std::string, Listed> listing;
   std::string defaultInstrument;
   json functions;
+  std::vector<std::filesystem::path> indicatorFolders = indicators::SearchPath();
 
   std::counting_semaphore<> slots;
-  // The host answers every kernel from one model, and loading an instrument rewrites it, so
-  // loads and evaluations take turns.
-  std::mutex hostMutex;
-  std::map<std::pair<std::string, int16_t>, std::shared_ptr<const datafiles::LoadedInstrument>> loaded;
+  // The instruments read last, so a page redrawing one chart does not read its files each time.
+  std::mutex loadedMutex;
+  std::list<std::pair<std::pair<std::string, int16_t>, std::shared_ptr<const datafiles::LoadedInstrument>>> loaded;
 
   std::mutex runsMutex;
   std::map<std::string, std::shared_ptr<Run>> runs;
 
-  State(host::Library& library, std::filesystem::path dir, Limits limits)
-      : library(library), dir(std::move(dir)), limits(limits),
+  State(host::Library& library, const std::filesystem::path& dir, Limits limits)
+      : library(library), directory(std::make_shared<const datafiles::DataDirectory>(dir)), limits(limits),
         slots(static_cast<std::ptrdiff_t>(std::max<size_t>(1, limits.evaluations))) {}
 };
 
 Workbench::Workbench(host::Library& library, std::filesystem::path dataDirectory, Limits limits)
     : state(std::make_unique<State>(library, std::move(dataDirectory), limits)) {
   State& s = *state;
-  s.listing = ListDirectory(s.dir);
-  if (s.listing.empty()) throw std::runtime_error(fmt::format("{}: no instruments with bars", s.dir.string()));
+  s.library.SetSource(s.directory);
+  s.listing = ListInstruments(*s.directory);
+  if (s.listing.empty()) {
+    throw std::runtime_error(fmt::format("{}: no instruments with bars", s.directory->Path().string()));
+  }
   const std::string sample = std::string(datafiles::DefaultSampleCode());
   for (const auto& [id, l] : s.listing) {
-    if (l.code == sample) s.defaultInstrument = id;
+    if (l.key.second == sample) s.defaultInstrument = id;
   }
   if (s.defaultInstrument.empty()) s.defaultInstrument = s.listing.begin()->first;
 
@@ -222,7 +218,7 @@ const Limits& Workbench::GetLimits() const { return state->limits; }
 json Workbench::Instruments() const {
   json list = json::array();
   for (const auto& [id, l] : state->listing) {
-    json item = {{"id", id}, {"market", l.market}, {"code", l.code}, {"name", l.name},
+    json item = {{"id", id}, {"market", l.key.first}, {"code", l.key.second}, {"name", l.name},
                  {"periods", l.periods}};
     if (l.error) item["error"] = *l.error;
     list.push_back(std::move(item));
@@ -231,6 +227,21 @@ json Workbench::Instruments() const {
 }
 
 json Workbench::Functions() const { return state->functions; }
+
+json Workbench::Indicators() const {
+  json list = json::array();
+  try {
+    for (const indicators::Indicator& i : indicators::List(state->indicatorFolders)) {
+      json parameters = json::array();
+      for (const auto& [name, value] : i.parameters) parameters.push_back({{"name", name}, {"value", value}});
+      list.push_back({{"name", i.name}, {"description", i.description}, {"parameters", std::move(parameters)},
+                      {"formula", i.source}});
+    }
+  } catch (const indicators::IndicatorError& e) {
+    throw ApiError(500, e.what());
+  }
+  return {{"indicators", std::move(list)}};
+}
 
 namespace {
 
@@ -329,6 +340,8 @@ class RunRegistration {
   std::optional<std::string> id;
 };
 
+constexpr size_t kKeptInstruments = 16;
+
 std::shared_ptr<const datafiles::LoadedInstrument> Load(Workbench::State& s, const std::string& id,
                                                         const std::optional<std::string>& periodName) {
   const auto listed = s.listing.find(id);
@@ -346,24 +359,45 @@ std::shared_ptr<const datafiles::LoadedInstrument> Load(Workbench::State& s, con
     }
   }
   const auto key = std::make_pair(id, period);
-  if (const auto found = s.loaded.find(key); found != s.loaded.end()) return found->second;
+  {
+    std::lock_guard lock(s.loadedMutex);
+    const auto found = std::find_if(s.loaded.begin(), s.loaded.end(), [&](const auto& item) { return item.first == key; });
+    if (found != s.loaded.end()) {
+      s.loaded.splice(s.loaded.begin(), s.loaded, found);
+      return found->second;
+    }
+  }
+  std::shared_ptr<const datafiles::LoadedInstrument> loaded;
   try {
-    auto loaded = std::make_shared<const datafiles::LoadedInstrument>(
-        datafiles::LoadDirectory(s.dir, id, period, s.library.Data()));
-    s.loaded.emplace(key, loaded);
-    return loaded;
+    loaded = std::make_shared<const datafiles::LoadedInstrument>(s.directory->Load(listed->second.key, period));
   } catch (const datafiles::DataError& e) {
     throw ApiError(422, e.what());
   }
+  std::lock_guard lock(s.loadedMutex);
+  s.loaded.emplace_front(key, loaded);
+  if (s.loaded.size() > kKeptInstruments) s.loaded.pop_back();
+  return loaded;
 }
 
 Evaluated RunEvaluation(Workbench::State& s, const json& request) {
   const Parsed p = ParseEvaluation(request, s.limits, s.defaultInstrument);
+  indicators::Source source;
+  try {
+    source = indicators::Resolve(p.source, s.indicatorFolders);
+  } catch (const indicators::IndicatorError& e) {
+    throw ApiError(404, e.what());
+  }
   std::optional<formula::Formula> compiled;
   try {
-    compiled.emplace(formula::Formula::Compile(p.source, s.library, p.parameters));
+    compiled.emplace(formula::Formula::Compile(source.text, s.library, p.parameters));
   } catch (const formula::FormulaError& e) {
-    throw ApiError(422, e.Message(), FormulaErrorJson(e, p.source));
+    json detail = FormulaErrorJson(e, source.text);
+    if (source.indicator) detail["indicator"] = source.indicator->name;
+    if (const auto hint = indicators::Hint(e, source.text, s.indicatorFolders)) {
+      detail["hint"] = *hint;
+      detail["text"] = detail["text"].get<std::string>() + "\n" + *hint;
+    }
+    throw ApiError(422, e.Message(), std::move(detail));
   } catch (const std::invalid_argument& e) {
     throw ApiError(422, e.what());
   }
@@ -371,11 +405,10 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
   Slot slot(s.slots, s.limits.queueWait);
   Evaluated result;
   result.id = p.instrument;
-  std::lock_guard lock(s.hostMutex);
   const auto deadline = std::chrono::steady_clock::now() + s.limits.evaluationTime;
   result.instrument = Load(s, p.instrument, p.period);
-  formula::Instrument instrument(s.library, result.instrument->bars, result.instrument->market,
-                                 result.instrument->code, result.instrument->period, result.instrument->sessions);
+  const datafiles::LoadedInstrument& in = *result.instrument;
+  formula::Instrument instrument(s.library, in.bars, in.market, in.code, in.period, in.sessions, in.record);
   const auto check = [&](size_t, size_t) {
     if (run.Get().cancelled) throw Stopped{false};
     if (std::chrono::steady_clock::now() > deadline) throw Stopped{true};

@@ -62,6 +62,9 @@ class Workbench {
   // GET /api/functions: {"functions": [{"row", "name", "category", "signature", "arguments",
   // "summary", "help"}]}
   nlohmann::json Functions() const;
+  // GET /api/indicators: {"indicators": [{"name", "description", "parameters", "formula"}]}, the
+  // shipped ones and those of QORVEX_FORMULAS. A request's formula may be "@NAME" of one.
+  nlohmann::json Indicators() const;
   // POST /api/evaluate {"formula", "instrument"?, "period"?, "parameters"?, "mode"?, "run"?}:
   // {"instrument", "period", "dates", "lines", "parameters"}
   nlohmann::json Evaluate(const nlohmann::json& request);

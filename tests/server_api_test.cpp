@@ -10,6 +10,7 @@
 
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
+#include "indicators/indicators.h"
 #include "server/http_server.h"
 
 namespace qorvex {
@@ -75,9 +76,9 @@ std::vector<double> Values(const json& line) {
 // The oracle: the evaluator itself over the same instrument, as `qorvex eval` runs it.
 std::vector<formula::Line> Direct(host::Library& library, const std::string& source, const std::string& code,
                                   const formula::Parameters& parameters = {}) {
-  const auto loaded = datafiles::LoadDirectory(datafiles::SampleDirectory(), code, datafiles::kPeriodUnset,
-                                               library.Data());
-  formula::Instrument instrument(library, loaded.bars, loaded.market, loaded.code, loaded.period, loaded.sessions);
+  const auto loaded = datafiles::DataDirectory(datafiles::SampleDirectory()).Load(code, datafiles::kPeriodUnset);
+  formula::Instrument instrument(library, loaded.bars, loaded.market, loaded.code, loaded.period, loaded.sessions,
+                                 loaded.record);
   return formula::Formula::Compile(source, library, parameters).Evaluate(instrument);
 }
 
@@ -151,13 +152,43 @@ TEST_F(ServerApi, EvaluatesAsTheEvaluatorDoes) {
   EXPECT_EQ(reply.body["times"].size(), want[0].values.size());
 }
 
+TEST_F(ServerApi, ServesTheIndicatorsAndRunsThemByName) {
+  Served s(*library, datafiles::SampleDirectory());
+  const Reply list = Get(s, "/api/indicators");
+  ASSERT_EQ(list.status, 200);
+  const auto shipped = indicators::List(indicators::SearchPath());
+  ASSERT_EQ(list.body["indicators"].size(), shipped.size());
+  const auto macd = indicators::Find("MACD", indicators::SearchPath());
+  ASSERT_TRUE(macd);
+  const json* listed = nullptr;
+  for (const json& i : list.body["indicators"]) {
+    if (i["name"] == "MACD") listed = &i;
+  }
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ((*listed)["formula"], macd->source);
+  EXPECT_EQ((*listed)["parameters"].size(), macd->parameters.size());
+
+  const Reply byName = Post(s, "/api/evaluate", {{"formula", "@macd"}});
+  ASSERT_EQ(byName.status, 200) << byName.body.dump();
+  const auto want = Direct(*library, macd->source, "0.300750");
+  ASSERT_EQ(byName.body["lines"].size(), want.size());
+  ExpectSameValues(Values(byName.body["lines"].back()), want.back().values);
+
+  const Reply unknown = Post(s, "/api/evaluate", {{"formula", "@NOPE"}});
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_NE(unknown.body["error"].get<std::string>().find("NOPE"), std::string::npos);
+  // An indicator called as a function: the error says how to run it.
+  const Reply called = Post(s, "/api/evaluate", {{"formula", "MACD(C)"}});
+  EXPECT_EQ(called.status, 422);
+  EXPECT_NE(called.body.value("hint", "").find("@MACD"), std::string::npos) << called.body.dump();
+}
+
 TEST_F(ServerApi, ChartCarriesTheBarsAndThePeriodAsked) {
   Served s(*library, datafiles::SampleDirectory());
   const Reply reply = Post(s, "/api/chart", {{"formula", "MA(C,3)"}, {"period", "5min"}});
   ASSERT_EQ(reply.status, 200) << reply.body.dump();
   EXPECT_EQ(reply.body["period"], "5min");
-  const auto loaded = datafiles::LoadDirectory(datafiles::SampleDirectory(), "0.300750",
-                                               datafiles::ParsePeriod("5min"), library->Data());
+  const auto loaded = datafiles::DataDirectory(datafiles::SampleDirectory()).Load("0.300750", datafiles::ParsePeriod("5min"));
   ASSERT_EQ(reply.body["bars"]["close"].size(), loaded.bars.size());
   EXPECT_EQ(reply.body["bars"]["close"].back(), loaded.bars.back().close);
   EXPECT_EQ(reply.body["bars"]["high"][0], loaded.bars[0].high);

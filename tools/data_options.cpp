@@ -26,9 +26,10 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
   if (o.bars) {
     if (o.data || o.code) throw std::invalid_argument("--bars reads one instrument: drop --data and --code");
     try {
+      library.SetSource(nullptr);
       return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
                                                         : std::nullopt,
-                                  period, library.Data());
+                                  period);
     } catch (const datafiles::DataError& e) {
       // Without --period (or a facts file naming one) bars are daily, keyed by date: intraday
       // bars then meet as duplicates, and the fix is not in the file.
@@ -40,12 +41,14 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
   if (o.instrument) throw std::invalid_argument("--instrument goes with --bars");
   if (o.data) {
     if (!o.code) throw std::invalid_argument("--data needs --code to name the instrument");
-    return datafiles::LoadDirectory(*o.data, *o.code, period, library.Data());
+    auto directory = std::make_shared<const datafiles::DataDirectory>(*o.data);
+    library.SetSource(directory);
+    return directory->Load(*o.code, period);
   }
   try {
-    return datafiles::LoadDirectory(datafiles::SampleDirectory(),
-                                    o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(),
-                                    period, library.Data());
+    auto directory = std::make_shared<const datafiles::DataDirectory>(datafiles::SampleDirectory());
+    library.SetSource(directory);
+    return directory->Load(o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(), period);
   } catch (const datafiles::DataError& e) {
     if (!o.code) throw;
     // A code that is not in the sample: say which ones are.
@@ -62,7 +65,7 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
 
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded) {
   return formula::Instrument(library, loaded.bars, loaded.market, loaded.code, loaded.period,
-                             loaded.sessions);
+                             loaded.sessions, loaded.record);
 }
 
 }  // namespace qorvex::tool

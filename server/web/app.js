@@ -188,7 +188,7 @@ async function loadIndicators() {
       const li = document.createElement('li');
       const button = document.createElement('button');
       button.textContent = item.name;
-      button.title = item.summary || item.name;
+      button.title = item.description || item.name;
       button.dataset.indicator = item.name;
       button.addEventListener('click', () => {
         editor.value = item.formula;
