@@ -13,6 +13,8 @@
 #include <regex>
 #include <semaphore>
 
+#include "chart/chart.h"
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "indicators/indicators.h"
@@ -43,17 +45,6 @@ std::optional<std::string> StringField(const json& request, const char* name) {
   if (value == nullptr) return std::nullopt;
   if (!value->is_string()) throw BadRequest(fmt::format("\"{}\": expected a string", name));
   return value->get<std::string>();
-}
-
-// Seconds since 1970 of a bar's date and time read as UTC, so a chart shows the market's own
-// clock whatever the browser's time zone.
-int64_t ChartTime(int64_t dateTime) {
-  const int64_t date = DateOf(dateTime), time = TimeOfDay(dateTime);
-  const std::chrono::year_month_day day{std::chrono::year(static_cast<int>(date / 10000)),
-                                        std::chrono::month(static_cast<unsigned>(date / 100 % 100)),
-                                        std::chrono::day(static_cast<unsigned>(date % 100))};
-  const int64_t days = std::chrono::sys_days(day).time_since_epoch().count();
-  return days * 86400 + time / 10000 * 3600 + time / 100 % 100 * 60 + time % 100;
 }
 
 json Numbers(const std::vector<double>& values) {
@@ -295,6 +286,7 @@ Parsed ParseEvaluation(const json& request, const Limits& limits, const std::str
 struct Evaluated {
   std::shared_ptr<const datafiles::LoadedInstrument> instrument;
   std::string id;
+  std::string source;  // the formula's text (an indicator's, for @NAME)
   std::vector<formula::Line> lines;
   std::vector<std::pair<std::string, double>> parameters;
 };
@@ -405,6 +397,7 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
   Slot slot(s.slots, s.limits.queueWait);
   Evaluated result;
   result.id = p.instrument;
+  result.source = source.text;
   const auto deadline = std::chrono::steady_clock::now() + s.limits.evaluationTime;
   result.instrument = Load(s, p.instrument, p.period);
   const datafiles::LoadedInstrument& in = *result.instrument;
@@ -428,15 +421,15 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
 
 json EvaluationJson(const Evaluated& e) {
   const datafiles::LoadedInstrument& in = *e.instrument;
-  json times = json::array();
-  for (const BarRecord& bar : in.bars) times.push_back(ChartTime(bar.dateTime));
+  json dates = json::array();
+  for (const BarRecord& bar : in.bars) dates.push_back(datafiles::FormatDate(bar.dateTime, in.period));
   json lines = json::array();
   for (const formula::Line& line : e.lines) lines.push_back(LineJson(line));
   json parameters = json::array();
   for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
   return {{"instrument", {{"id", e.id}, {"market", in.market}, {"code", in.code}, {"name", in.name}}},
           {"period", datafiles::PeriodName(in.period)},
-          {"times", std::move(times)},
+          {"dates", std::move(dates)},
           {"lines", std::move(lines)},
           {"parameters", std::move(parameters)}};
 }
@@ -447,19 +440,20 @@ json Workbench::Evaluate(const json& request) { return EvaluationJson(RunEvaluat
 
 json Workbench::Chart(const json& request) {
   const Evaluated e = RunEvaluation(*state, request);
-  json out = EvaluationJson(e);
-  json open = json::array(), high = json::array(), low = json::array(), close = json::array(),
-       volume = json::array();
-  for (const BarRecord& bar : e.instrument->bars) {
-    open.push_back(bar.open);
-    high.push_back(bar.high);
-    low.push_back(bar.low);
-    close.push_back(bar.close);
-    volume.push_back(std::isfinite(bar.volume) ? json(bar.volume) : json(nullptr));
+  chart::Options options;
+  if (const json* last = Member(request, "last")) {
+    if (!last->is_number_unsigned() || last->get<size_t>() == 0) throw BadRequest("\"last\": expected a count of bars");
+    options.last = last->get<size_t>();
   }
-  out["bars"] = {{"open", std::move(open)}, {"high", std::move(high)}, {"low", std::move(low)},
-                 {"close", std::move(close)}, {"volume", std::move(volume)}};
-  return out;
+  chart::Chart model;
+  try {
+    model = chart::Build(*e.instrument, {{e.source, chart::Placement::Auto, e.lines}}, options);
+  } catch (const std::invalid_argument& error) {
+    throw ApiError(422, error.what());
+  }
+  json parameters = json::array();
+  for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
+  return {{"instrument", e.id}, {"chart", chart::ToJson(model)}, {"parameters", std::move(parameters)}};
 }
 
 json Workbench::Cancel(const json& request) {

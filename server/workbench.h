@@ -66,9 +66,10 @@ class Workbench {
   // shipped ones and those of QORVEX_FORMULAS. A request's formula may be "@NAME" of one.
   nlohmann::json Indicators() const;
   // POST /api/evaluate {"formula", "instrument"?, "period"?, "parameters"?, "mode"?, "run"?}:
-  // {"instrument", "period", "dates", "lines", "parameters"}
+  // {"instrument", "period", "dates", "lines", "parameters"}. An invalid value is null.
   nlohmann::json Evaluate(const nlohmann::json& request);
-  // POST /api/chart, the same request: the evaluation with the instrument's bars, for drawing.
+  // POST /api/chart, the same request and "last"? (the newest bars to show): {"instrument",
+  // "chart": the chart model's JSON (chart/chart.h), "parameters"}.
   nlohmann::json Chart(const nlohmann::json& request);
   // POST /api/cancel {"run"}: stops the evaluation that named that run.
   nlohmann::json Cancel(const nlohmann::json& request);

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "chart/chart.h"
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "indicators/indicators.h"
@@ -149,7 +150,7 @@ TEST_F(ServerApi, EvaluatesAsTheEvaluatorDoes) {
   EXPECT_EQ(lines[2]["text"], want[2].text);
   EXPECT_EQ(reply.body["parameters"], json::parse(R"j([{"name":"N","value":4.0}])j"));
   EXPECT_EQ(reply.body["instrument"]["code"], "601000");
-  EXPECT_EQ(reply.body["times"].size(), want[0].values.size());
+  EXPECT_EQ(reply.body["dates"].size(), want[0].values.size());
 }
 
 TEST_F(ServerApi, ServesTheIndicatorsAndRunsThemByName) {
@@ -183,17 +184,23 @@ TEST_F(ServerApi, ServesTheIndicatorsAndRunsThemByName) {
   EXPECT_NE(called.body.value("hint", "").find("@MACD"), std::string::npos) << called.body.dump();
 }
 
-TEST_F(ServerApi, ChartCarriesTheBarsAndThePeriodAsked) {
+TEST_F(ServerApi, ChartIsTheChartModelOfTheEvaluation) {
   Served s(*library, datafiles::SampleDirectory());
-  const Reply reply = Post(s, "/api/chart", {{"formula", "MA(C,3)"}, {"period", "5min"}});
+  const std::string source = "N:=3; M:MA(C,N),COLORRED; OSC:C-REF(C,1),COLORSTICK";
+  const Reply reply = Post(s, "/api/chart", {{"formula", source}, {"period", "5min"}, {"parameters", {{"N", 4}}},
+                                             {"last", 100}});
   ASSERT_EQ(reply.status, 200) << reply.body.dump();
-  EXPECT_EQ(reply.body["period"], "5min");
   const auto loaded = datafiles::DataDirectory(datafiles::SampleDirectory()).Load("0.300750", datafiles::ParsePeriod("5min"));
-  ASSERT_EQ(reply.body["bars"]["close"].size(), loaded.bars.size());
-  EXPECT_EQ(reply.body["bars"]["close"].back(), loaded.bars.back().close);
-  EXPECT_EQ(reply.body["bars"]["high"][0], loaded.bars[0].high);
-  // Bar times are the market's clock read as UTC seconds: the last 5-minute bar closes at 15:00.
-  EXPECT_EQ(reply.body["times"].back().get<int64_t>() % 86400, 15 * 3600);
+  formula::Instrument instrument(*library, loaded.bars, loaded.market, loaded.code, loaded.period, loaded.sessions,
+                                 loaded.record);
+  const auto lines = formula::Formula::Compile(source, *library, {{"N", 4}}).Evaluate(instrument);
+  chart::Options options;
+  options.last = 100;
+  const chart::Chart want = chart::Build(loaded, {{source, chart::Placement::Auto, lines}}, options);
+  EXPECT_EQ(chart::FromJson(reply.body["chart"]), want);
+  EXPECT_EQ(reply.body["chart"]["bars"]["dates"].back(), "2024-12-31 15:00");
+  EXPECT_EQ(reply.body["parameters"][0]["value"], 4.0);
+  EXPECT_EQ(Post(s, "/api/chart", {{"formula", "C"}, {"last", 0}}).status, 400);
 }
 
 // Every refusal is a JSON error with a message that names what was wrong.

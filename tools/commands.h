@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "host/library.h"
@@ -60,7 +61,7 @@ formula::Instrument MakeInstrument(host::Library& library, const datafiles::Load
 enum class Format { Table, Csv, Json };
 
 // A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
-std::string FormatDate(int64_t dateTime, int16_t period);
+using datafiles::FormatDate;
 
 // Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,

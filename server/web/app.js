@@ -114,26 +114,6 @@ function renderParameters(parameters) {
   }
 }
 
-// Lines over prices go in the main pane; the others in the pane below.
-function chartModel(response) {
-  const b = response.bars;
-  let low = Infinity, high = -Infinity;
-  for (let i = 0; i < b.low.length; i++) {
-    low = Math.min(low, b.low[i]);
-    high = Math.max(high, b.high[i]);
-  }
-  const span = high - low;
-  const lines = [];
-  for (const line of response.lines) {
-    if (line.kind !== 'series' && line.kind !== 'number') continue;
-    const valid = line.values.filter((v) => v !== null).sort((x, y) => x - y);
-    const median = valid.length ? valid[valid.length >> 1] : 0;
-    const overPrices = valid.length > 0 && median >= low - span && median <= high + span;
-    lines.push({name: line.name, values: line.values, attributes: line.attributes, pane: overPrices ? 0 : 1});
-  }
-  return {times: response.times, intraday: /min|realtime|tick/.test(response.period), bars: b, lines};
-}
-
 function parameterValues() {
   const values = {};
   const source = editor.value;
@@ -160,11 +140,15 @@ async function evaluate() {
     if (run !== state.run) return;
     state.last = response;
     showError(null);
-    chart.draw(chartModel(response));
+    const model = response.chart;
+    chart.draw(model);
     renderParameters(response.parameters);
     const ms = Math.round(performance.now() - started);
-    setStatus(`${response.instrument.id} ${response.instrument.name}: ${response.times.length} ${response.period} bars, ` +
-              `${response.lines.length} lines in ${ms} ms`);
+    const lines = model.panes.reduce((n, p) => n + p.lines.filter((l) => l.formula >= 0).length, 0);
+    const notes = [...model.warnings];
+    if (chart.notDrawn.length) notes.push(`not drawn on this page: ${[...new Set(chart.notDrawn)].join(', ')}`);
+    setStatus(`${response.instrument} ${model.instrument.name}: ${model.bars.dates.length} ${model.instrument.period} bars, ` +
+              `${lines} lines in ${ms} ms` + (notes.length ? '. ' + notes.join('; ') : ''));
     document.body.dataset.evaluations = String(run);
   } catch (error) {
     if (run !== state.run) return;
