@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "host/library.h"
@@ -28,6 +29,7 @@ Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddServeCommand(CLI::App& command, const Global& global);
 
 // The formula a command runs: FORMULA (its text, or @NAME of an indicator), or --file; --set
 // parameters; --formulas folders of the user's own indicators (tools/formula_input.cpp).
@@ -49,6 +51,7 @@ std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>
 // Where the bars come from: files, a data directory, or the bundled sample.
 struct DataOptions {
   std::optional<std::string> bars, instrument, data, code, period;
+  datafiles::BarOptions read;  // how bars files are read
 };
 void AddDataOptions(CLI::App& command, DataOptions& options);
 datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);
@@ -59,7 +62,7 @@ formula::Instrument MakeInstrument(host::Library& library, const datafiles::Load
 enum class Format { Table, Csv, Json };
 
 // A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
-std::string FormatDate(int64_t dateTime, int16_t period);
+using datafiles::FormatDate;
 
 // Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
