@@ -90,9 +90,8 @@ int Show(const host::Library& library, const std::string& name) {
     if (row != rows.front()) fmt::print("\n");
     // Where rows share a name, a formula reaches each one by its number.
     const std::string reach = rows.size() > 1 ? fmt::format(", {}#{} in a formula", row->name, row->index) : "";
-    fmt::print("{}  [row {}, {} ({}), signature {}{}]\n{}\n{}\n", Usage(*row), row->index, row->category,
-               formula::EnglishCategory(row->category), row->signature, reach, row->shortDesc,
-               formula::EnglishSummary(row->index, row->name));
+    fmt::print("{}  [row {}, {}, signature {}{}]\n{}\n{}\n", Usage(*row), row->index, row->category,
+               row->signature, reach, row->shortDesc, formula::EnglishSummary(row->index, row->name));
     if (formula::ComputesWholeSeries(row->index)) {
       fmt::print("Computes every bar also in single-bar mode (see qorvex eval --help).\n");
     }
