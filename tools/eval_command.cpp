@@ -27,70 +27,6 @@ struct EvalOptions {
   double progressAfter = 1.0;
 };
 
-// How far a long run has come, on stderr when it is a terminal, rewritten in place and cleared
-// at the end, so neither stdout nor a captured stderr ever holds it.
-class ProgressLine {
- public:
-  ProgressLine(bool enabled, double afterSeconds, const char* unit)
-      : enabled(enabled && isatty(STDERR_FILENO) == 1), after(afterSeconds), unit(unit) {}
-  ~ProgressLine() {
-    if (shown) fmt::print(stderr, "\r\033[K");
-  }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-
-  void operator()(size_t done, size_t total) {
-    if (!enabled) return;
-    const auto now = Clock::now();
-    if (now - start < std::chrono::duration<double>(after)) return;
-    // A few redraws a second are enough to see it move.
-    if (shown && now - last < std::chrono::milliseconds(100) && done < total) return;
-    last = now;
-    shown = true;
-    fmt::print(stderr, "\rqorvex: evaluating {} {} of {} ({}%)\033[K", unit, done, total,
-               total == 0 ? 100 : done * 100 / total);
-    std::fflush(stderr);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled;
-  double after;
-  const char* unit;
-  bool shown = false;
-  Clock::time_point start = Clock::now(), last;
-};
-
-// K=V pairs of --set; CLI11 has already split them at commas.
-formula::Parameters ParseParameters(const std::vector<std::string>& items) {
-  formula::Parameters parameters;
-  for (const std::string& item : items) {
-    const size_t eq = item.find('=');
-    const std::string name = item.substr(0, eq);
-    const std::string text = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (eq == std::string::npos || name.empty() || text.empty() || ec != std::errc() ||
-        end != text.data() + text.size() || !std::isfinite(value)) {
-      throw std::invalid_argument(fmt::format("--set {}: expected NAME=NUMBER", item));
-    }
-    if (!parameters.emplace(name, value).second) {
-      throw std::invalid_argument(fmt::format("--set gives {} twice", name));
-    }
-  }
-  return parameters;
-}
-
-std::string ReadFormulaFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(fmt::format("cannot read formula file {}", path));
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string source = text.str();
-  if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);  // a byte-order mark
-  return source;
-}
-
 int Run(const EvalOptions& o, const Global& global) {
   const std::string source = o.file ? ReadFormulaFile(*o.file) : *o.formula;
   const std::string origin = o.file ? *o.file : "formula";
@@ -107,7 +43,7 @@ int Run(const EvalOptions& o, const Global& global) {
   formula::Instrument instrument = MakeInstrument(library, loaded);
   std::vector<formula::Line> lines;
   {
-    ProgressLine progress(!o.quiet, o.progressAfter, o.singleBar ? "bar" : "step");
+    ProgressLine progress(!o.quiet, o.progressAfter, "evaluating", o.singleBar ? "bar" : "step");
     lines = compiled->Evaluate(instrument,
                                o.singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries,
                                nullptr, std::ref(progress));

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
         qorvex::tool::AddFunctionsCommand);
     add("demo", "run a showcase of classic formulas on the bundled sample data",
         qorvex::tool::AddDemoCommand);
+    add("screen", "run a formula over every instrument of a data directory and list those it selects",
+        qorvex::tool::AddScreenCommand);
     return list;
   }();
   CLI11_PARSE(app, argc, argv);
