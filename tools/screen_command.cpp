@@ -16,8 +16,8 @@ namespace {
 constexpr int kSomeFailed = 2;
 
 struct ScreenOptions {
-  std::optional<std::string> data, formula, file, at, period;
-  std::vector<std::string> set;
+  std::optional<std::string> data, at, period;
+  FormulaInput input;
   size_t jobs = 0;
   bool all = false;
   bool quiet = false;
@@ -174,8 +174,6 @@ void PrintJson(const screen::Result& result, const Shown& shown, bool all, int16
 }
 
 int Run(const ScreenOptions& o, const Global& global) {
-  const std::string source = o.file ? ReadFormulaFile(*o.file) : *o.formula;
-  const std::string origin = o.file ? *o.file : "formula";
   const int16_t period = o.period ? datafiles::ParsePeriod(*o.period) : int16_t{kPeriodDay};
   screen::Options options;
   options.period = period;
@@ -183,13 +181,8 @@ int Run(const ScreenOptions& o, const Global& global) {
   if (o.at) options.at = datafiles::ParseDate(*o.at);
 
   host::Library library(global.libraryPath);
-  std::optional<formula::Formula> compiled;
-  try {
-    compiled.emplace(formula::Formula::Compile(source, library, ParseParameters(o.set)));
-  } catch (const formula::FormulaError& e) {
-    fmt::print(stderr, "qorvex: {}\n", DescribeFormulaError(e, source, origin));
-    return 1;
-  }
+  const std::optional<formula::Formula> compiled = CompileFormulaInput(o.input, library);
+  if (!compiled) return 1;
   screen::Columns(*compiled);  // a formula with nothing to select by stops before any reading
 
   const auto market = std::make_shared<const datafiles::DataDirectory>(
@@ -229,32 +222,24 @@ int Run(const ScreenOptions& o, const Global& global) {
 Runner AddScreenCommand(CLI::App& command, const Global& global) {
   auto o = std::make_shared<ScreenOptions>();
   command.add_option("--data", o->data, "data directory of instruments (default: the bundled sample)");
-  auto* formula = command.add_option("FORMULA", o->formula,
-                                     "the formula text; its last line selects (true: valid and nonzero)");
-  auto* file = command.add_option("--file", o->file, "read the formula from a file");
-  formula->excludes(file);
-  file->excludes(formula);
+  AddFormulaInput(command, o->input);
   command.add_option("--at", o->at,
                      "screen at the latest bar on or before DATE (YYYY-MM-DD); the formula sees no "
                      "later bar");
   command.add_option("--jobs,-j", o->jobs, "threads (default: one per core)");
   command.add_option("--period", o->period, "period of the bars: day (the default), week, 5min, ...");
-  command.add_option("--set", o->set, "parameters: NAME=VALUE,... (repeatable)")
-      ->delimiter(',')
-      ->allow_extra_args(false);
   command.add_flag("--all", o->all, "print every instrument, with a selected column");
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr");
   command.footer(
+      "The formula's last line selects: an instrument is selected where it is valid and nonzero. "
       "Rows are ordered by market and code, the same for any --jobs. An instrument whose files are "
       "malformed is reported on stderr with the file's message and the run goes on; a summary "
       "closes the run on stderr.\n"
       "Exit status: 0 when every instrument was screened, 2 when some could not be (their files "
       "are malformed), 1 when the run could not start (a bad formula, option or directory).");
-  command.callback([o] {
-    if (!o->formula && !o->file) throw CLI::RequiredError("FORMULA or --file");
-  });
+  command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }
 
