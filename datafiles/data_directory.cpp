@@ -6,10 +6,7 @@
 
 #include "datafiles/market_files.h"
 #include "datafiles/source_text.h"
-
-#ifndef QORVEX_SAMPLE_DIR
-#error "QORVEX_SAMPLE_DIR must name the bundled sample directory"
-#endif
+#include "host/locate.h"
 
 namespace qorvex::datafiles {
 
@@ -293,7 +290,14 @@ int32_t ParseDate(std::string_view text) {
   return stamp.date;
 }
 
-std::filesystem::path SampleDirectory() { return QORVEX_SAMPLE_DIR; }
+std::filesystem::path SampleDirectory() {
+  // The source tree's samples from a build tree, or the installed copy.
+  const std::string marker = "0." + std::string(DefaultSampleCode()) + ".json";
+  if (auto dir = host::DataDirectory("samples", "samples", marker)) return *dir;
+  throw DataError("cannot find the bundled sample data (samples/" + marker +
+                  " beside the build tree or share/qorvex/samples in the install prefix); set "
+                  "QORVEX_SAMPLES to its directory");
+}
 
 std::string_view DefaultSampleCode() { return "300750"; }
 

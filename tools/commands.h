@@ -30,6 +30,7 @@ Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddServeCommand(CLI::App& command, const Global& global);
 Runner AddScreenCommand(CLI::App& command, const Global& global);
 
 // The formula a command runs: FORMULA (its text, or @NAME of an indicator), or --file; --set
