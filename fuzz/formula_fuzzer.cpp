@@ -1,8 +1,9 @@
 // libFuzzer target over what users type: one input is one formula text, compiled against the
 // registered table and evaluated over a small instrument of the bundled sample, in whole-series
-// mode over 60 bars and bar by bar over 20. The dictionary (QORVEX_FUZZ_WRITE_DICT=FILE writes
-// it and exits) holds every registered name, every `NAME#N` and the language's operators and
-// attributes, so every row is reachable from a mutated formula.
+// mode over 60 bars and bar by bar over 20. QORVEX_FUZZ_PREPARE=DIR writes, from the table, a
+// dictionary (DIR/formula.dict) of every registered name, every `NAME#N` and the language's
+// operators and attributes, and a seed per row calling it (DIR/seeds/), then exits: so every
+// row is reachable from a mutated formula.
 //
 // A finding is a fault, a sanitizer report, an exception other than FormulaError (and
 // std::invalid_argument, which Compile documents for parameters), an error whose position lies
@@ -10,6 +11,7 @@
 // the rows the compiled formulas called are counted.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -42,8 +44,28 @@ std::unique_ptr<formula::Instrument> Instrument(const datafiles::LoadedInstrumen
                                                loaded.period, loaded.sessions, loaded.record);
 }
 
-void WriteDictionary(const char* path) {
-  std::ofstream out(path);
+// A call of the row with arguments of the kinds it lists: the close, 5, a code.
+std::string CallOf(const host::Row& row) {
+  const bool numbered = row.name.find('(') != std::string::npos;
+  std::string call = numbered ? row.name : row.name + "#" + std::to_string(row.index);
+  if (numbered || row.ArgumentCount() == 0) return call;
+  const std::string codes = row.signature.substr(1);
+  call += "(";
+  for (size_t i = 0; i < codes.size(); ++i) {
+    call += i > 0 ? "," : "";
+    call += codes[i] == '1' ? "'300750'" : codes[i] == '0' ? "5" : "C";
+  }
+  return call + ")";
+}
+
+void Prepare(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "seeds");
+  for (const host::Row& row : state->library.Rows()) {
+    char name[16];
+    std::snprintf(name, sizeof name, "row%03d", row.index);
+    std::ofstream(dir / "seeds" / name) << "X:" << CallOf(row) << ";";
+  }
+  std::ofstream out(dir / "formula.dict");
   auto entry = [&](const std::string& token) {
     out << '"';
     for (const unsigned char c : token) {
@@ -83,10 +105,14 @@ void Run(std::string_view source) {
   compiled->Evaluate(*state->bars, formula::Mode::SingleBar);
 }
 
-void PrintSummary() {
+// Prints the rows called and releases the instruments' kernels, so that the leak check at exit
+// sees only what an evaluation lost.
+void Finish() {
   if (state == nullptr) return;
   std::fprintf(stderr, "\nqorvex formula fuzz: rows called: %zu of %zu\n", state->called.size(),
                state->library.Rows().size());
+  delete state;
+  state = nullptr;
 }
 
 }  // namespace
@@ -95,8 +121,8 @@ void PrintSummary() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace qorvex;
   fuzz::state = new fuzz::State;
-  if (const char* dict = std::getenv("QORVEX_FUZZ_WRITE_DICT")) {
-    fuzz::WriteDictionary(dict);
+  if (const char* dir = std::getenv("QORVEX_FUZZ_PREPARE")) {
+    fuzz::Prepare(dir);
     std::exit(0);
   }
   fuzz::state->sample = std::make_shared<datafiles::DataDirectory>(datafiles::SampleDirectory());
@@ -104,7 +130,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const auto loaded = fuzz::state->sample->Load(datafiles::DefaultSampleCode(), datafiles::kPeriodUnset);
   fuzz::state->whole = fuzz::Instrument(loaded, 60);
   fuzz::state->bars = fuzz::Instrument(loaded, 20);
-  std::atexit(fuzz::PrintSummary);
+  std::atexit(fuzz::Finish);
   return 0;
 }
 

@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(qorvex::fuzz::state->dir, ignored);
+    delete qorvex::fuzz::state;
   });
   return 0;
 }
