@@ -36,6 +36,7 @@
 #include "frame/function_table.h"
 #include "frame/kernel.h"
 #include "host/data_source.h"
+#include "host/locate.h"
 
 namespace qorvex::host {
 
@@ -61,7 +62,7 @@ struct Row {
 
 class Library {
  public:
-  static const char* DefaultPath() { return QORVEX_LIBRARY_PATH; }
+  static std::string DefaultPath() { return LibraryPath().string(); }
 
   // Loads the library and registers its rows with this host's callback.
   explicit Library(const std::string& path = DefaultPath());

@@ -99,12 +99,17 @@ TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   ASSERT_NE(c.record, nullptr);
   EXPECT_EQ(c.record->shareCapital.size(), 1u);
   EXPECT_TRUE(c.record->bars.empty()) << "the bars go to the kernel, not into the record";
-  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min).period, kPeriod1Min);
+  // The facts name the file's period: a coarser one is built from it, a finer one cannot be.
+  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod15Min).period, kPeriod15Min);
+  EXPECT_THROW(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min), std::invalid_argument);
   // The bars are read for the period the facts give: these daily bars have no time of day.
-  EXPECT_EQ(
-      Error([&] { LoadFiles(dir.path / "prices.csv", facts, kPeriodUnset); }),
-      (dir.path / "prices.csv").string() +
-          ":2:1: expected a time of day for intraday bars (a time column or a date with a time)");
+  const std::string prices = (dir.path / "prices.csv").string();
+  EXPECT_EQ(Error([&] { LoadFiles(prices, facts, kPeriodUnset); }),
+            prices + ":2:1: expected a time of day for intraday bars (a time column or a date with a "
+                     "time)\n" +
+                prices + ":3:1: expected a time of day for intraday bars (a time column or a date "
+                         "with a time)\n" +
+                prices + ": 2 faults");
 }
 
 TEST(LoadDirectory, RejectedDirectories) {
@@ -133,12 +138,12 @@ TEST(LoadDirectory, RejectedDirectories) {
        {{"0.000001.day.csv", kDay}, {"0.000001.json", facts0}},
        "000001",
        kPeriod5Min,
-       ": expected 5min bars of 0.000001; it has day"},
+       ": expected 5min bars of 0.000001 or finer ones to build them from; it has day"},
       {"facts only",
        {{"0.000001.json", facts0}},
        "000001",
        kPeriodDay,
-       ": expected day bars of 0.000001; it has no bars"},
+       ": expected day bars of 0.000001 or finer ones to build them from; it has no bars"},
       {"facts of another instrument",
        {{"0.000002.day.csv", kDay}, {"0.000002.json", facts0}},
        "000002",

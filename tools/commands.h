@@ -51,6 +51,7 @@ std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>
 // Where the bars come from: files, a data directory, or the bundled sample.
 struct DataOptions {
   std::optional<std::string> bars, instrument, data, code, period;
+  datafiles::BarOptions read;  // how bars files are read
 };
 void AddDataOptions(CLI::App& command, DataOptions& options);
 datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);

@@ -84,7 +84,8 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   auto o = std::make_shared<EvalOptions>();
   AddDataOptions(command, o->data);
   AddFormulaInput(command, o->input);
-  command.add_option("--last", o->last, "print only the newest N bars");
+  command.add_option("--last", o->last, "print only the newest N bars (N of 1 or more)")
+      ->check(CLI::PositiveNumber);
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--single-bar", o->singleBar,
