@@ -123,7 +123,8 @@ struct Listed {
   std::optional<std::string> error;  // the facts file did not read
 };
 
-// The directory's instruments with bars, by "MARKET.CODE", with their names from the facts files.
+// The directory's instruments with bars, by "MARKET.CODE", with their names from the facts files
+// and the periods their bars are read or built in, in the order of the period codes.
 std::map<std::string, Listed> ListInstruments(const datafiles::DataDirectory& directory) {
   std::map<std::string, Listed> listed;
   for (int16_t period = 0; period <= 127; ++period) {
@@ -134,7 +135,6 @@ std::map<std::string, Listed> ListInstruments(const datafiles::DataDirectory& di
     }
   }
   for (auto& [id, l] : listed) {
-    std::sort(l.periods.begin(), l.periods.end());
     const auto facts = directory.Path() / (id + ".json");
     if (!std::filesystem::exists(facts)) continue;
     try {
