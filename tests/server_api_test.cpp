@@ -248,7 +248,7 @@ TEST_F(ServerApi, RefusesWhatItMustWithJsonErrors) {
       {"unknown period", "POST", "/api/evaluate", "application/json", R"j({"formula":"C","period":"fortnight"})j", {},
        400, "\"period\""},
       {"period the instrument lacks", "POST", "/api/evaluate", "application/json",
-       R"j({"formula":"C","period":"1min"})j", {}, 422, "1min"},
+       R"j({"formula":"C","period":"1min"})j", {}, 422, "expected 1min bars"},
       {"parameter not a number", "POST", "/api/evaluate", "application/json",
        R"j({"formula":"N:=3;MA(C,N)","parameters":{"N":"x"}})j", {}, 400, "N is not a number"},
       {"parameter the formula lacks", "POST", "/api/evaluate", "application/json",
