@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
         qorvex::tool::AddChartCommand);
     add("demo", "run a showcase of classic formulas on the bundled sample data",
         qorvex::tool::AddDemoCommand);
+    add("serve", "serve the workbench: a local web page to write formulas and see them on the chart",
+        qorvex::tool::AddServeCommand);
+    add("screen", "run a formula over every instrument of a data directory and list those it selects",
+        qorvex::tool::AddScreenCommand);
     return list;
   }();
   CLI11_PARSE(app, argc, argv);
