@@ -12,8 +12,6 @@
 
 namespace qorvex::tool {
 
-namespace {
-
 // K=V pairs of --set; CLI11 has already split them at commas.
 formula::Parameters ParseParameters(const std::vector<std::string>& items) {
   formula::Parameters parameters;
@@ -33,6 +31,8 @@ formula::Parameters ParseParameters(const std::vector<std::string>& items) {
   }
   return parameters;
 }
+
+namespace {
 
 std::string ReadFormulaFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
