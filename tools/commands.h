@@ -19,7 +19,8 @@ struct Global {
   std::string libraryPath = host::Library::DefaultPath();
 };
 
-// Runs a parsed command; returns the exit status. Errors are thrown.
+// Runs a parsed command; returns the exit status. Errors are thrown: std::invalid_argument for
+// a fault of the command line (exit status 2), anything else for one in a formula or data (1).
 using Runner = std::function<int()>;
 
 // Each adds its options to the subcommand `command`.
