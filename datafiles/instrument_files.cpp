@@ -104,8 +104,9 @@ class Document {
     const Entry& e = entries[i];
     return e.kind == Kind::Array || e.kind == Kind::Object ? e.container.end : i + 1;
   }
-  // The key entry of the member after the member whose key is entry k.
-  uint32_t NextMember(uint32_t k) const { return Next(k + 1); }
+  // The key entry of the member after the member whose key is entry k. In a document cut short
+  // the last key may have no value.
+  uint32_t NextMember(uint32_t k) const { return k + 1 < entries.size() ? Next(k + 1) : k + 1; }
 
   const SourceText& src;
   std::vector<Entry> entries;
@@ -210,8 +211,6 @@ class Document {
       }
       if (!failed) {
         failed = true;
-        // A key whose value never came is dropped, so every member walked has its value.
-        if (!doc.entries.empty() && doc.entries.back().kind == Kind::Key) doc.entries.pop_back();
         const auto size = static_cast<uint32_t>(doc.entries.size());
         for (uint32_t i : open) doc.entries[i].container.end = size;
         for (auto o = open.rbegin(); o != open.rend(); ++o) {
