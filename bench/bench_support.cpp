@@ -5,8 +5,8 @@
 namespace qorvex::bench {
 
 namespace {
-host::Library& SharedLibrary() {
-  static host::Library library;
+host::ScriptedLibrary& SharedLibrary() {
+  static host::ScriptedLibrary library;
   return library;
 }
 }  // namespace

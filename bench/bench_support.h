@@ -10,7 +10,7 @@
 
 #include "host/call.h"
 #include "host/kernel.h"
-#include "host/library.h"
+#include "host/scripted_library.h"
 
 namespace qorvex::bench {
 
@@ -30,7 +30,7 @@ struct Fixture {
   void Run(const host::Row& row, const std::vector<void*>& args);
 
   int bars;
-  host::Library& library;
+  host::ScriptedLibrary& library;
   host::Kernel kernel;
   std::vector<double> close;  // the close series, ready as an argument
   std::vector<double> out;

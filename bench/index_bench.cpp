@@ -30,7 +30,7 @@ std::vector<BarRecord> IntradayBars(int n, int step, unsigned seed) {
 
 void IndexClose(benchmark::State& state, int16_t period, int step) {
   const int n = static_cast<int>(state.range(0));
-  qorvex::host::Library& library = Fixture::Get(1).library;
+  qorvex::host::ScriptedLibrary& library = Fixture::Get(1).library;
   library.SetHandler(nullptr);
   library.Data().Clear();
   library.Data().At(1, "000001").bars[period] = IntradayBars(n, step, 11);

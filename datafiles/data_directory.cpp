@@ -1,15 +1,13 @@
-// Loading bar and instrument files, singly or as a data directory, into the host's model.
+// Loading bar and instrument files, singly or from a data directory read as it is asked.
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <string>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "datafiles/source_text.h"
-
-#ifndef QORVEX_SAMPLE_DIR
-#error "QORVEX_SAMPLE_DIR must name the bundled sample directory"
-#endif
+#include "host/locate.h"
 
 namespace qorvex::datafiles {
 
@@ -43,18 +41,16 @@ bool SplitInstrument(std::string_view text, uint16_t& market, std::string& code)
   return code.size() < sizeof(CalcKernel::code) && code.find('.') == std::string::npos;
 }
 
-// The facts a model entry gets from a facts file; bars are set apart.
-void Store(host::Instrument& entry, const InstrumentFacts& facts) {
-  auto bars = std::move(entry.bars);
-  auto industryBars = std::move(entry.industryIndexBars);
-  entry = facts.data;
-  entry.bars = std::move(bars);
-  entry.industryIndexBars = std::move(industryBars);
+// The record the host answers from for an instrument with facts.
+host::Instrument RecordOf(const InstrumentFacts& facts) {
+  host::Instrument record = facts.data;
+  record.industryIndex = facts.industryIndex;
+  return record;
 }
 
 LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts,
                         int16_t period, std::vector<BarRecord> bars,
-                        std::vector<std::string> absent) {
+                        std::vector<std::string> absent, std::vector<std::string> notes = {}) {
   LoadedInstrument out;
   out.market = market;
   out.code = std::move(code);
@@ -63,13 +59,12 @@ LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts
   out.bars = std::move(bars);
   out.sessions = facts != nullptr ? facts->sessions : DefaultSessions();
   out.absentFields = std::move(absent);
+  out.notes = std::move(notes);
+  if (facts != nullptr) out.record = std::make_shared<host::Instrument>(RecordOf(*facts));
   return out;
 }
 
-struct DirectoryEntry {
-  std::optional<std::filesystem::path> facts;
-  std::map<int16_t, std::filesystem::path> bars;  // by period
-};
+using DirectoryEntry = DataDirectory::Files;
 
 // Every instrument file of a directory, by market and code. Files whose names do not start with
 // "<market>." are not instrument files; those that do must be named as the layout says.
@@ -136,6 +131,26 @@ InstrumentFacts ReadMatchingFacts(const std::filesystem::path& file, uint16_t ma
   return facts;
 }
 
+// The period a bars file's name gives as its last part before the extension (0.300750.5min.csv,
+// daily.week.csv), by name only: a numeric code could be part of the instrument's code.
+std::optional<int16_t> PeriodInName(const std::filesystem::path& file) {
+  const std::string stem = file.stem().string();
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string part = Lower(stem.substr(dot + 1));
+  for (const auto& [name, code] : kPeriods) {
+    if (part == name) return code;
+  }
+  return std::nullopt;
+}
+
+// The period of the file an instrument's bars of `period` come from.
+std::optional<int16_t> SourceOf(const DirectoryEntry& entry, int16_t period) {
+  std::vector<int16_t> have;
+  for (const auto& [p, file] : entry.bars) have.push_back(p);
+  return SourcePeriod(have, period);
+}
+
 }  // namespace
 
 int16_t ParsePeriod(std::string_view text) {
@@ -168,13 +183,17 @@ std::array<int16_t, 8> DefaultSessions() { return {570, 690, 780, 900, 900, 900,
 
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
                            const std::optional<std::filesystem::path>& instrument, int16_t period,
-                           host::MarketData& model) {
+                           const BarOptions& options) {
   std::optional<InstrumentFacts> facts;
   if (instrument) facts = ReadInstrument(*instrument);
-  if (period == kPeriodUnset)
-    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
-  std::vector<std::string> absent;
-  std::vector<BarRecord> barList = ReadBars(bars, period, &absent);
+  // The file's own period: the facts', else its name's; a file that names none holds day bars,
+  // or the intraday bars asked for.
+  const std::optional<int16_t> own = facts && facts->period ? facts->period : PeriodInName(bars);
+  if (period == kPeriodUnset) period = own.value_or(int16_t{kPeriodDay});
+  const int16_t filePeriod = own.value_or(IsIntradayPeriod(period) ? period : int16_t{kPeriodDay});
+  BarFile file = ReadBarFile(bars, filePeriod, options);
+  std::vector<BarRecord> barList = AggregateBars(file.bars, filePeriod, period,
+                                                 facts ? facts->sessions : DefaultSessions());
 
   uint16_t market = 0;
   std::string code;
@@ -189,20 +208,25 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
       code = stem.substr(0, sizeof(CalcKernel::code) - 1);
     }
   }
-  host::Instrument& entry = model.At(market, code);
-  if (facts) Store(entry, *facts);
-  entry.bars[period] = barList;
   return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList),
-                std::move(absent));
+                std::move(file.absentFields), std::move(file.notes));
 }
 
-LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
-                               int16_t period, host::MarketData& model) {
-  const auto entries = ScanDirectory(dir);
-  std::pair<uint16_t, std::string> target;
+DataDirectory::DataDirectory(std::filesystem::path path, BarOptions barOptions)
+    : dir(std::move(path)), options(std::move(barOptions)), files(ScanDirectory(dir)) {
+  const std::filesystem::path blocks = dir / "blocks.json";
+  if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
+    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
+      blockMembers[name] = count;
+    }
+  }
+}
+
+host::InstrumentKey DataDirectory::Resolve(std::string_view code) const {
+  host::InstrumentKey target;
   if (!SplitInstrument(code, target.first, target.second)) {
     std::vector<uint16_t> markets;
-    for (const auto& [key, entry] : entries) {
+    for (const auto& [key, entry] : files) {
       if (key.second == code) markets.push_back(key.first);
     }
     if (markets.size() > 1) {
@@ -214,62 +238,90 @@ LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_vie
     }
     target = {markets.empty() ? 0 : markets[0], std::string(code)};
   }
-  const auto found = entries.find(target);
-  if (found == entries.end()) {
+  if (!files.count(target)) {
     FailFile(dir.string(), "expected files of instrument " + std::to_string(target.first) + "." +
                                target.second +
                                " (<market>.<code>.json, <market>.<code>.<period>.csv)");
   }
-
-  // Facts first: the target's may name the period.
-  std::map<std::pair<uint16_t, std::string>, InstrumentFacts> facts;
-  for (const auto& [key, entry] : entries) {
-    if (entry.facts) facts.emplace(key, ReadMatchingFacts(*entry.facts, key.first, key.second));
-  }
-  const auto targetFacts = facts.find(target);
-  if (period == kPeriodUnset) {
-    period = targetFacts != facts.end() && targetFacts->second.period ? *targetFacts->second.period
-                                                                      : int16_t{kPeriodDay};
-  }
-  if (!found->second.bars.count(period)) {
-    std::string have;
-    for (const auto& [p, file] : found->second.bars)
-      have += (have.empty() ? "" : ", ") + PeriodName(p);
-    FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " +
-                               std::to_string(target.first) + "." + target.second +
-                               (have.empty() ? "; it has no bars" : "; it has " + have));
-  }
-
-  std::vector<std::string> absent;
-  for (const auto& [key, entry] : entries) {
-    host::Instrument& model_entry = model.At(key.first, key.second);
-    if (const auto f = facts.find(key); f != facts.end()) Store(model_entry, f->second);
-    if (const auto file = entry.bars.find(period); file != entry.bars.end()) {
-      model_entry.bars[period] = ReadBars(file->second, period, key == target ? &absent : nullptr);
-    }
-  }
-  // An industry index present in the directory answers its members' industry index requests.
-  for (const auto& [key, f] : facts) {
-    if (!f.industryIndex) continue;
-    const host::Instrument* index = model.Find(f.industryIndex->first, f.industryIndex->second);
-    if (index == nullptr) continue;
-    if (const auto bars = index->bars.find(period); bars != index->bars.end()) {
-      model.At(key.first, key.second).industryIndexBars = bars->second;
-    }
-  }
-  const std::filesystem::path blocks = dir / "blocks.json";
-  if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
-    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
-      model.SetBlockMembers(name, count);
-    }
-  }
-
-  return Loaded(target.first, target.second,
-                targetFacts != facts.end() ? &targetFacts->second : nullptr, period,
-                model.At(target.first, target.second).bars[period], std::move(absent));
+  return target;
 }
 
-std::filesystem::path SampleDirectory() { return QORVEX_SAMPLE_DIR; }
+std::vector<host::InstrumentKey> DataDirectory::Instruments(int16_t period) const {
+  std::vector<host::InstrumentKey> keys;
+  for (const auto& [key, entry] : files) {
+    if (SourceOf(entry, period)) keys.push_back(key);
+  }
+  return keys;
+}
+
+LoadedInstrument DataDirectory::Load(const host::InstrumentKey& key, int16_t period) const {
+  const auto found = files.find(key);
+  if (found == files.end()) Resolve(std::to_string(key.first) + "." + key.second);  // throws
+  const DirectoryEntry& entry = found->second;
+  std::optional<InstrumentFacts> facts;
+  if (entry.facts) facts = ReadMatchingFacts(*entry.facts, key.first, key.second);
+  if (period == kPeriodUnset) {
+    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
+  }
+  const std::optional<int16_t> source = SourceOf(entry, period);
+  if (!source) {
+    std::string have;
+    for (const auto& [p, file] : entry.bars) have += (have.empty() ? "" : ", ") + PeriodName(p);
+    FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " +
+                               std::to_string(key.first) + "." + key.second +
+                               " or finer ones to build them from" +
+                               (have.empty() ? "; it has no bars" : "; it has " + have));
+  }
+  BarFile file = ReadBarFile(entry.bars.at(*source), *source, options);
+  std::vector<BarRecord> barList = AggregateBars(file.bars, *source, period,
+                                                 facts ? facts->sessions : DefaultSessions());
+  return Loaded(key.first, key.second, facts ? &*facts : nullptr, period, std::move(barList),
+                std::move(file.absentFields), std::move(file.notes));
+}
+
+std::shared_ptr<const host::Instrument> DataDirectory::Find(uint16_t market, std::string_view code,
+                                                            int16_t period) const {
+  host::InstrumentKey key(market, code);
+  const auto entry = files.find(key);
+  if (entry == files.end()) return nullptr;
+  const std::lock_guard lock(cacheMutex);
+  auto [slot, fresh] = cache.try_emplace({std::move(key), period});
+  Cached& cached = slot->second;
+  if (fresh) {
+    try {
+      std::optional<InstrumentFacts> facts;
+      if (entry->second.facts) facts = ReadMatchingFacts(*entry->second.facts, market, entry->first.second);
+      auto record = std::make_shared<host::Instrument>(facts ? RecordOf(*facts) : host::Instrument{});
+      if (const auto source = SourceOf(entry->second, period)) {
+        // Index bars are read as they are: rows left out or prices adjusted would go unseen.
+        BarOptions indexOptions;
+        indexOptions.dateFormat = options.dateFormat;
+        record->bars[period] =
+            AggregateBars(ReadBarFile(entry->second.bars.at(*source), *source, indexOptions).bars,
+                          *source, period, facts ? facts->sessions : DefaultSessions());
+      }
+      cached.data = std::move(record);
+    } catch (const DataError& e) {
+      cached.error = e.what();
+    }
+  }
+  if (!cached.error.empty()) throw DataError(cached.error);
+  return cached.data;
+}
+
+std::optional<int32_t> DataDirectory::BlockMembers(std::string_view name) const {
+  const auto it = blockMembers.find(name);
+  return it != blockMembers.end() ? std::optional<int32_t>(it->second) : std::nullopt;
+}
+
+std::filesystem::path SampleDirectory() {
+  // The source tree's samples from a build tree, or the installed copy.
+  const std::string marker = "0." + std::string(DefaultSampleCode()) + ".json";
+  if (auto dir = host::DataDirectory("samples", "samples", marker)) return *dir;
+  throw DataError("cannot find the bundled sample data (samples/" + marker +
+                  " beside the build tree or share/qorvex/samples in the install prefix); set "
+                  "QORVEX_SAMPLES to its directory");
+}
 
 std::string_view DefaultSampleCode() { return "300750"; }
 

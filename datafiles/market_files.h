@@ -58,14 +58,19 @@
 //   Other files are ignored unless their names start with digits and a dot: those must follow
 //   the layout. A bare code must name one instrument of the directory; "<market>.<code>" always
 //   does. Without a period the instrument's facts name it, else day bars are loaded.
-//   LoadDirectory loads the named instrument, and every other instrument of the directory into
-//   the model: its facts and its bars of the same period. An instrument whose industry names an
-//   index present in the directory gets that index's bars as its industry index bars.
+//   DataDirectory lists the files once and reads nothing more until asked: an instrument's facts
+//   and bars when it is loaded for evaluation (kept by nobody but the caller), and those of any
+//   other instrument a request names (the market and industry indices) on the first request,
+//   kept for every later one. An instrument whose industry names an index of the directory gets
+//   that index's bars as its industry index bars.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,15 +78,23 @@
 #include <vector>
 
 #include "frame/kernel.h"
-#include "host/market_data.h"
+#include "host/data_source.h"
 
 namespace qorvex::datafiles {
 
 // what() = "FILE:LINE:COLUMN: what was expected" (LINE and COLUMN are 1-based; COLUMN counts
-// characters; an error about a whole file has no line and column).
+// characters; an error about a whole file has no line and column). A bars file is checked whole:
+// its error carries the first kShownFaults faults and the count of all, and what() lists them one
+// a line, then "FILE: N faults" when there is more than one.
 struct DataError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit DataError(const std::string& fault);
+  DataError(std::vector<std::string> faults, size_t total, std::string_view name);
+
+  std::vector<std::string> faults;  // the first few, each "FILE:LINE:COLUMN: expected …"
+  size_t total = 1;                 // every fault found
 };
+
+inline constexpr size_t kShownFaults = 10;
 
 struct LoadedInstrument {
   uint16_t market = 0;
@@ -91,6 +104,10 @@ struct LoadedInstrument {
   std::vector<BarRecord> bars;            // oldest first
   std::array<int16_t, 8> sessions{};      // sessionMinutes for the kernel
   std::vector<std::string> absentFields;  // "volume", "amount": columns the bars file lacked
+  std::vector<std::string> notes;         // for the user: rows left out, columns not used
+  // What the host answers for this instrument while it is evaluated (its facts); null without
+  // a facts file.
+  std::shared_ptr<const host::Instrument> record;
 };
 
 // Period passed to LoadFiles when the user named none: the instrument file's, else day.
@@ -106,11 +123,54 @@ std::string PeriodName(int16_t period);
 // The trading sessions of the Shanghai and Shenzhen markets: 09:30-11:30, 13:00-15:00.
 std::array<int16_t, 8> DefaultSessions();
 
+// How a bars file is read.
+struct BarOptions {
+  // Rows whose values fail a check (open or close outside low-high, a low above the high,
+  // a negative volume, amount or open interest, an empty, NA, NaN or null cell in a used column)
+  // are left out and listed in BarFile::notes instead of failing the file.
+  bool skipBadRows = false;
+  // Open, high, low and close scaled by adjusted close / close, bar by bar; volumes as they are.
+  bool adjust = false;
+  // strftime-style form of the date cells (%Y %y %m %b %B %d %e %H %M %S %T %%); empty: the
+  // usual forms.
+  std::string dateFormat;
+};
+
+// Throws std::invalid_argument when the form has an unknown directive or lacks a date part.
+void CheckDateFormat(std::string_view format);
+
+// The largest bars file read (a documented cap, far above any real file).
+inline constexpr uintmax_t kMaxBarFileBytes = uintmax_t{4} << 30;
+
+struct BarFile {
+  std::vector<BarRecord> bars;            // oldest first
+  std::vector<std::string> absentFields;  // "volume", "amount": columns the file lacked
+  std::vector<std::string> notes;         // rows left out (the first kShownFaults, then the
+                                          // count) and columns read but not used
+};
+
 // Bars of one file. `name` is the file name used in messages.
+BarFile ParseBarFile(std::string_view bytes, std::string_view name, int16_t period,
+                     const BarOptions& options = {});
+BarFile ReadBarFile(const std::filesystem::path& file, int16_t period,
+                    const BarOptions& options = {});
 std::vector<BarRecord> ParseBars(std::string_view bytes, std::string_view name, int16_t period,
                                  std::vector<std::string>* absentFields = nullptr);
 std::vector<BarRecord> ReadBars(const std::filesystem::path& file, int16_t period,
                                 std::vector<std::string>* absentFields = nullptr);
+
+// Bars of a coarser period built from finer ones: open of the first bar, highest high, lowest
+// low, close of the last, summed volume and amount, open interest and breadth counts of the last.
+// Weeks run Monday to Sunday; months, quarters and years are calendar ones; such a bar is dated
+// by its last bar's date. Minute buckets follow the sessions (never across a break or two days)
+// and are dated by their end. A bucket without bars gives no bar. `to` must be `from` or a whole
+// multiple of it (minutes of minutes; day or longer of minutes; week, month, quarter and year of
+// days; quarter and year of months; year of quarters); otherwise std::invalid_argument names both.
+std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t from, int16_t to,
+                                     const std::array<int16_t, 8>& sessions);
+// Of the periods a source has, the one `wanted` is best built from: `wanted` itself, else the
+// coarsest that AggregateBars builds it from.
+std::optional<int16_t> SourcePeriod(const std::vector<int16_t>& available, int16_t wanted);
 
 // Facts of one instrument, as read from its JSON file.
 struct InstrumentFacts {
@@ -136,17 +196,62 @@ InstrumentFacts ReadInstrument(const std::filesystem::path& file);
 std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes,
                                                               std::string_view name);
 
-// Loads a bars file and, optionally, the instrument's facts into the model; returns what the
-// kernel needs. Without a facts file the instrument is named by the bars file: "<market>.<code>
-// [.<period>].csv" gives both, any other stem is the code on market 0.
+// Reads a bars file and, optionally, the instrument's facts; returns what the kernel needs.
+// Without a facts file the instrument is named by the bars file: "<market>.<code>[.<period>].csv"
+// gives both, any other stem is the code on market 0. The file's own period is the facts'
+// period, else the one its name gives (NAME.<period>.csv), else day, or the intraday period
+// asked for; a coarser `period` is built from it (AggregateBars).
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
                            const std::optional<std::filesystem::path>& instrument, int16_t period,
-                           host::MarketData& model);
+                           const BarOptions& options = {});
 
-// Loads a data directory (layout above). `code` is "<code>" (unique in the directory) or
-// "<market>.<code>".
-LoadedInstrument LoadDirectory(const std::filesystem::path& dir, std::string_view code,
-                               int16_t period, host::MarketData& model);
+// A data directory (layout above) as the host's data source. Safe to use from many threads.
+class DataDirectory : public host::DataSource {
+ public:
+  // Lists the directory and reads blocks.json; throws DataError when the directory is missing
+  // or a file name breaks the layout.
+  explicit DataDirectory(std::filesystem::path dir, BarOptions options = {});
+
+  const std::filesystem::path& Path() const { return dir; }
+  // "<code>" (unique in the directory) or "<market>.<code>"; throws DataError when the directory
+  // has no such instrument, naming the choices when the code is on several markets.
+  host::InstrumentKey Resolve(std::string_view code) const;
+  // The instruments that have bars of the period (or finer ones to build them from), by market
+  // and code.
+  std::vector<host::InstrumentKey> Instruments(int16_t period) const;
+  // Reads one instrument's facts and bars of the period (kPeriodUnset: the period its facts
+  // name, else day), built from the closest finer bars file when it has none of the period;
+  // nothing is kept. Throws DataError for a missing or malformed file. The options apply to
+  // this instrument's bars; the index bars Find reads take only the date form.
+  LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const;
+  LoadedInstrument Load(std::string_view code, int16_t period) const {
+    return Load(Resolve(code), period);
+  }
+
+  // Read on the first request, kept for the later ones; a malformed file throws its DataError
+  // on every request for it (the host reports it with the evaluation that asked).
+  std::shared_ptr<const host::Instrument> Find(uint16_t market, std::string_view code,
+                                               int16_t period) const override;
+  std::optional<int32_t> BlockMembers(std::string_view name) const override;
+
+  struct Files {
+    std::optional<std::filesystem::path> facts;
+    std::map<int16_t, std::filesystem::path> bars;  // by period
+  };
+
+ private:
+  struct Cached {
+    std::shared_ptr<const host::Instrument> data;
+    std::string error;
+  };
+
+  std::filesystem::path dir;
+  BarOptions options;
+  std::map<host::InstrumentKey, Files> files;
+  std::map<std::string, int32_t, std::less<>> blockMembers;
+  mutable std::mutex cacheMutex;
+  mutable std::map<std::pair<host::InstrumentKey, int16_t>, Cached> cache;
+};
 
 // The bundled synthetic sample data (a data directory) and its default instrument.
 std::filesystem::path SampleDirectory();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "formula/program.h"
 #include "host/call.h"
@@ -88,8 +89,12 @@ double ApplyBinary(TokenKind op, double a, double b) {
 
 Instrument::Instrument(host::Library& library, std::vector<BarRecord> barRecords, uint16_t market,
                        const std::string& code, int16_t period,
-                       const std::array<int16_t, 8>& sessions)
-    : library(library), kernel(std::make_unique<host::Kernel>()), bars(barRecords.size()) {
+                       const std::array<int16_t, 8>& sessions,
+                       std::shared_ptr<const host::Instrument> facts)
+    : library(library),
+      kernel(std::make_unique<host::Kernel>()),
+      record(std::move(facts)),
+      bars(barRecords.size()) {
   kernel->SetBars(std::move(barRecords));
   kernel->SetInstrument(market, code).SetPeriod(period).SetSessions(sessions);
   // Each instrument is a kernel of its own identity, so environments never meet.
@@ -98,11 +103,10 @@ Instrument::Instrument(host::Library& library, std::vector<BarRecord> barRecords
   id[0] = 0x51;
   std::memcpy(id.data() + 12, &n, sizeof n);
   kernel->SetId(id);
-  library.Notify(kernel->get(), 0);
-  library.Notify(kernel->get(), 2, 0);
+  library.AttachKernel(kernel->get());
 }
 
-Instrument::~Instrument() { library.Notify(kernel->get(), 1); }
+Instrument::~Instrument() { library.ReleaseKernel(kernel->get()); }
 
 namespace {
 
@@ -237,6 +241,7 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
                                     const Progress& progress) {
   Program& p = *program;
   host::Kernel& kernel = instrument.Kernel();
+  const host::Evaluating answering(kernel, instrument.record.get());
   const size_t n = instrument.BarCount();
   const size_t width = std::max(n, kMinSlotDoubles);
   // Numbers come from the instrument's broadcasts; every other slot gets a work area.
@@ -341,6 +346,8 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
     }
     kernel.SetBarCount(static_cast<int32_t>(n)).SetWholeSeries(true).SetCurrentIndex(0);
   }
+
+  if (!answering.Error().empty()) throw std::runtime_error(answering.Error());
 
   std::vector<Line> lines;
   for (const Output& o : p.outputs) {

@@ -98,12 +98,15 @@ struct Line {
   std::vector<std::string> attributes;  // drawing attributes as written
 };
 
-// An instrument's bars in a kernel record, with the library's environment for that kernel
-// attached for as long as it lives (the cost functions keep their buffers there).
+// An instrument's bars in a kernel record, with the library's environment attached for as long
+// as it lives (the cost functions keep their buffers there). While a formula is evaluated on it,
+// the host answers requests naming it from its bars and `record`, its facts (null: from the
+// host's data source).
 class Instrument {
  public:
   Instrument(host::Library& library, std::vector<BarRecord> bars, uint16_t market,
-             const std::string& code, int16_t period, const std::array<int16_t, 8>& sessions);
+             const std::string& code, int16_t period, const std::array<int16_t, 8>& sessions,
+             std::shared_ptr<const host::Instrument> record = nullptr);
   ~Instrument();
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
@@ -123,8 +126,10 @@ class Instrument {
   struct SharedArea;  // a broadcast, shared between instruments
 
  private:
+  friend class Formula;
   host::Library& library;
   std::unique_ptr<host::Kernel> kernel;
+  std::shared_ptr<const host::Instrument> record;
   size_t bars = 0;
   struct FreeArea {
     void operator()(double* p) const;
@@ -174,7 +179,9 @@ class Formula {
   using Progress = std::function<void(size_t done, size_t total)>;
 
   // The output lines in formula order. Evaluates in the instrument's work areas, so one
-  // instrument is evaluated by one thread at a time.
+  // instrument is evaluated by one thread at a time; different instruments may be evaluated on
+  // different threads at once with one formula. Throws std::runtime_error with the data
+  // source's message when it failed to answer a request (a malformed index file).
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
                              Stats* stats = nullptr, const Progress& progress = {});
 

@@ -199,19 +199,11 @@ int32_t HostAnswers::Answer(host::Request& r) {
 
 int32_t HostAnswers::Respond(host::Request& r) {
   Input& in = *input;
-  host::LoggedRequest described;
-  host::Library::Active()->Data().Describe(r, described);
-  const size_t areaSize = described.areaSize;
-  const size_t recordSize = [&] {
-    if (described.kind == RequestKind::BlockMemberCount || described.kind == RequestKind::Unknown) {
-      return size_t{0};
-    }
-    host::Request one = r;
-    one.count = 1;
-    host::LoggedRequest single;
-    host::Library::Active()->Data().Describe(one, single);
-    return single.areaSize;
-  }();
+  // What the host would take the request to be, with no script of its own.
+  const RequestKind kind = host::Classify(r, nullptr);
+  const size_t areaSize = host::AreaSize(r, kind);
+  const size_t recordSize =
+      kind == RequestKind::BlockMemberCount || r.area == nullptr ? 0 : host::RecordSize(kind);
   const size_t capacity = recordSize > 0 ? areaSize / recordSize : 0;
 
   const uint8_t mode = in.Byte();
@@ -226,7 +218,7 @@ int32_t HostAnswers::Respond(host::Request& r) {
       if (mode % 8 == 1 && capacity > 0) records = capacity - 1 - in.U16() % capacity;
       const uint8_t dates = in.Byte();
       shift = dates % 8 == 7 ? static_cast<int16_t>(in.U16()) : dates % 8 == 6 ? 1 : 0;
-      natural = Fill(r, described.kind, records);
+      natural = Fill(r, kind, records);
       what = mode % 8 == 0 ? "answered" : "answered short";
       break;
     }
@@ -241,7 +233,7 @@ int32_t HostAnswers::Respond(host::Request& r) {
       break;
     }
     default: {  // well formed, then every text left without its terminator
-      natural = Fill(r, described.kind, std::min(capacity, kMaxRecordsHeld));
+      natural = Fill(r, kind, std::min(capacity, kMaxRecordsHeld));
       ReplaceNuls(static_cast<uint8_t*>(r.area), areaSize);
       what = "answered without NULs";
       break;

@@ -27,7 +27,7 @@
 #include "fuzz/host_answers.h"
 #include "fuzz/input.h"
 #include "host/call.h"
-#include "host/library.h"
+#include "host/scripted_library.h"
 
 namespace qorvex::fuzz {
 namespace {
@@ -55,7 +55,7 @@ struct Buffer {
 };
 
 struct State {
-  host::Library library;
+  host::ScriptedLibrary library;
   HostAnswers answers;
   std::vector<uint64_t> calls;
   std::vector<int64_t> microseconds;  // the routine's own time per row

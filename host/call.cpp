@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ int CallTyped(AnyRoutine routine, CalcKernel* kernel, void* out, const std::vect
 }  // namespace
 
 int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& a) {
+  std::shared_lock environment(EnvironmentLock(), std::defer_lock);
+  if (row.usesEnvironment) environment.lock();
   if (row.ArgumentArrayShape()) {
     auto routine = reinterpret_cast<int (*)(CalcKernel*, void*, void*)>(row.routine);
     return routine(kernel, out, a.empty() ? nullptr : a[0]);

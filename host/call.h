@@ -40,7 +40,8 @@ inline constexpr size_t kTextSize = 256;
 
 // Calls the routine with raw pointers in the shape its signature gives, as a terminal does: a
 // positional routine receives exactly the row's arguments (throws when `args` holds another
-// count); an argument-array routine receives outs and args[0], the array of inputs.
+// count); an argument-array routine receives outs and args[0], the array of inputs. A row that
+// uses the environment registry runs under the host's environment lock (shared).
 int Invoke(const Row& row, CalcKernel* kernel, void* out, const std::vector<void*>& args);
 
 // Builds every argument from the row's signature, calls, and checks the boundary. An

@@ -2,14 +2,19 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+
+#include "host/kernel.h"
 
 namespace qorvex::host {
 
 namespace {
-Library* activeHost = nullptr;
+std::atomic<Library*> activeHost{nullptr};
 Library* registeringHost = nullptr;
+thread_local const Evaluating* currentEvaluation = nullptr;
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
@@ -18,7 +23,12 @@ std::string Bounded(const char* field, size_t width) {
 }
 }  // namespace
 
-Library* Library::Active() { return activeHost; }
+std::shared_mutex& EnvironmentLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
+Library* Library::Active() { return activeHost.load(std::memory_order_acquire); }
 
 Library::Library(const std::string& path) {
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -33,12 +43,14 @@ Library::Library(const std::string& path) {
 }
 
 Library::~Library() {
-  if (activeHost == this) activeHost = nullptr;
+  Library* self = this;
+  activeHost.compare_exchange_strong(self, nullptr);
   dlclose(handle);
 }
 
 void Library::Register(bool withRegisterFn, bool withHostCallback) {
-  activeHost = this;
+  const std::unique_lock lock(EnvironmentLock());
+  activeHost.store(this, std::memory_order_release);
   rows.clear();
   registeringHost = this;
   registerExtern(withRegisterFn ? &Library::RegisterRow : nullptr,
@@ -64,6 +76,7 @@ void Library::RegisterRow(const FunctionDef* def, void* scratch) {
   row.drawFlag = def->drawFlag;
   row.minArgs = def->minArgs;
   row.maxArgs = def->maxArgs;
+  row.usesEnvironment = row.ArgumentArrayShape() && row.drawFlag == 0;
   std::memcpy(row.scratchSeen.data(), scratch, kRegistrationScratchSize);
   // Leave a mark in the scratch area; the library must keep it for the next row.
   const int32_t mark = row.index;
@@ -99,26 +112,94 @@ const Row& Library::FindIn(std::string_view name, std::string_view category) con
 }
 
 int Library::Notify(CalcKernel* kernel, int32_t event, int64_t a, int64_t b) {
+  const std::unique_lock lock(EnvironmentLock());
   return notify(kernel, event, a, b);
 }
 
-int32_t Library::Answer(Request& request) {
-  LoggedRequest entry;
-  // The extra data is copied before answering, as the library handed it over.
-  data.Describe(request, entry);
-  const int32_t result = customHandler ? customHandler(request) : data.Answer(request);
-  entry.code = request.code;
-  entry.market = request.market;
-  entry.request = request.request;
-  entry.count = request.count;
-  entry.zero1 = request.zero1;
-  entry.zero2 = request.zero2;
-  entry.flag = request.flag;
-  entry.extraGiven = request.extra != nullptr;
-  entry.viaKernelCallback = request.viaKernelCallback;
-  entry.result = result;
-  log.push_back(std::move(entry));
-  return result;
+void Library::AttachKernel(CalcKernel* kernel) {
+  const std::unique_lock lock(EnvironmentLock());
+  notify(kernel, kEventAttach, 0, 0);
+  notify(kernel, kEventReset, 0, 0);
+}
+
+void Library::ResetKernel(CalcKernel* kernel) { Notify(kernel, kEventReset, 0); }
+
+void Library::ReleaseKernel(CalcKernel* kernel) { Notify(kernel, kEventRelease); }
+
+Evaluating::Evaluating(Kernel& kernel, const Instrument* record)
+    : period(kernel->period),
+      bars(kernel.Bars()),
+      record(record),
+      ownMarket(kernel->market),
+      ownCode(kernel->code, strnlen(kernel->code, sizeof kernel->code)),
+      outer(currentEvaluation) {
+  currentEvaluation = this;
+}
+
+Evaluating::~Evaluating() { currentEvaluation = outer; }
+
+const Evaluating* Evaluating::Current() { return currentEvaluation; }
+
+int32_t Library::Answer(Request& r) {
+  const Evaluating* evaluation = Evaluating::Current();
+  // Nothing may unwind through the library's routines.
+  try {
+    return AnswerFromSource(r, evaluation);
+  } catch (const std::exception& e) {
+    if (evaluation != nullptr) evaluation->Fail(e.what());
+  } catch (...) {
+    if (evaluation != nullptr) evaluation->Fail("the data source failed");
+  }
+  return 0;
+}
+
+int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) const {
+  const bool own = evaluation != nullptr && evaluation->Names(r.market, r.code);
+  // Requests without a period of their own (industry index bars) take the evaluation's.
+  const int16_t period = IsPeriodCode(r.request) ? r.request
+                         : evaluation != nullptr ? evaluation->period
+                                                 : int16_t{kPeriodDay};
+  // Held until the area is filled: the source's data lives at least that long.
+  std::shared_ptr<const Instrument> found;
+  const Instrument* named = own ? evaluation->record : nullptr;
+  if (named == nullptr && dataSource) {
+    found = dataSource->Find(r.market, r.code, period);
+    named = found.get();
+  }
+  const RequestKind kind = Classify(r, named);
+  AnswerData data;
+  data.instrument = named;
+  std::shared_ptr<const Instrument> industry;
+  switch (kind) {
+    case RequestKind::KLine:
+      if (own && r.request == evaluation->period) {
+        data.bars = evaluation->bars;
+      } else if (named != nullptr) {
+        if (const auto it = named->bars.find(r.request); it != named->bars.end()) data.bars = it->second;
+      }
+      break;
+    case RequestKind::IndustryIndexBars:
+      if (named == nullptr) break;
+      data.industryIndexBars = named->industryIndexBars;
+      if (data.industryIndexBars.empty() && named->industryIndex && dataSource) {
+        industry = dataSource->Find(named->industryIndex->first, named->industryIndex->second, period);
+        if (industry != nullptr) {
+          if (const auto it = industry->bars.find(period); it != industry->bars.end()) {
+            data.industryIndexBars = it->second;
+          }
+        }
+      }
+      break;
+    case RequestKind::BlockMemberCount:
+      if (r.area != nullptr && dataSource) {
+        const auto* text = static_cast<const char*>(r.area);
+        data.blockMembers = dataSource->BlockMembers(std::string_view(text, strnlen(text, 256)));
+      }
+      break;
+    default:
+      break;
+  }
+  return FillArea(r, kind, data);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // Concurrent use as a terminal makes it: many threads run every row at once, each on kernels of
-// its own, and every result equals the one the same call gave on its own, bit for bit. The host
-// answers one request at a time (its own lock), and serialises the environment events and the
-// row that uses the environment registry (WINNER) under one more lock, as the terminal does.
+// its own, and every result equals the one the same call gave on its own, bit for bit. The test
+// rig answers one request at a time (its log is not shared-safe), and the host itself keeps the
+// kernel events apart from each other and from the row that uses the environment registry
+// (WINNER), as the library requires.
 // Under ThreadSanitizer (the tsan preset) this is the test of the library's thread safety.
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,6 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 2;
 
 std::mutex hostLock;
-std::mutex registryLock;
 
 int32_t SerialHostCallback(const char* code, uint16_t market, int16_t request, void* area,
                            int32_t count, int64_t zero1, int64_t zero2, uint8_t flag, void* extra) {
@@ -41,7 +41,7 @@ int32_t SerialKernelCallback(const char* code, uint16_t market, int16_t request,
   return host::KernelCallback(code, market, request, area, count, zero1, zero2, flag, extra);
 }
 
-bool UsesRegistry(const host::Row& row) { return row.name == "WINNER"; }
+bool UsesRegistry(const host::Row& row) { return row.usesEnvironment; }
 
 // Rows that read the machine clock or rand: run concurrently like the others, but their results
 // are not a function of the inputs.
@@ -117,11 +117,9 @@ class Worker {
     // HYSYL and HYSJL rename the kernel's instrument; every call starts from the same one.
     kernel.SetInstrument(1, "600000").SetWholeSeries(job.whole).SetCurrentIndex(job.current);
     if (!UsesRegistry(*job.row)) return Call(job);
-    std::lock_guard lock(registryLock);
-    Lib().Notify(kernel.get(), 0);
-    Lib().Notify(kernel.get(), 2, 0);
+    Lib().AttachKernel(kernel.get());
     Outcome outcome = Call(job);
-    Lib().Notify(kernel.get(), 1);
+    Lib().ReleaseKernel(kernel.get());
     return outcome;
   }
 
@@ -154,8 +152,14 @@ class Concurrency : public ::testing::Test {
 
 TEST_F(Concurrency, EveryRowOnItsOwnKernelMatchesTheSerialRun) {
   std::vector<const host::Row*> rows;
-  for (const host::Row& row : Lib().Rows()) rows.push_back(&row);
+  std::vector<std::string> registryRows;
+  for (const host::Row& row : Lib().Rows()) {
+    rows.push_back(&row);
+    if (UsesRegistry(row)) registryRows.push_back(row.name);
+  }
   ASSERT_EQ(rows.size(), 359u);
+  // Told apart by the table alone: the one argument-array row that draws nothing.
+  ASSERT_EQ(registryRows, std::vector<std::string>{"WINNER"});
 
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < kThreads; ++t) workers.push_back(std::make_unique<Worker>(t, rows));

@@ -67,6 +67,12 @@ TEST(CostGrid, LevelsAndTriangleThroughCost) {
       {"triangle, 50 %: 600 >= 525 at level 3", triangle, {1e6}, 50, {at(10.01, 10.09, 3, 9)}},
       {"triangle, 100 %: the last level holding anything", triangle, {1e6}, 100,
        {at(10.01, 10.09, 6, 9)}},
+      // 1.00 … 1.06 closing at the low: levels 101 … 107, peak 1, holdings 0 100 75 50 25 0 0,
+      // each weighted by the inexact 1 / (1 − 1e-4), so sums taken in different orders differ in
+      // the last bit; the last level holding anything still qualifies at 100 %.
+      {"one ordinary bar, 100 %", {{1.00, 1.06, 1.00, 100}}, {1e6}, 100, {at(1.01, 1.07, 4, 7)}},
+      {"one ordinary bar, 99.9 %", {{1.00, 1.06, 1.00, 100}}, {1e6}, 99.9,
+       {at(1.01, 1.07, 4, 7)}},
       // Peak (0 + 2 + 0) / 4 = 0 = kL: the whole volume lands on the low's level.
       {"close at the low over three levels", {{10.00, 10.03, 10.00, 900}}, {1e6}, 100,
        {at(10.01, 10.04, 0, 4)}},
@@ -88,10 +94,13 @@ TEST(CostGrid, LevelsAndTriangleThroughCost) {
       {"percentage NaN", triangle, {1e6}, N, {U}},
   };
   for (const Case& c : cases) {
-    host::Kernel k(Bars(c.bars));
-    ShareHost host(c.floats);
-    const auto r = CallChecked(Lib().Find("COST"), k, {Num(c.percent)});
-    EXPECT_TRUE(SeriesMatch(r.out, c.expected)) << c.what;
+    for (const bool whole : {true, false}) {  // COST fills the whole series in either mode
+      host::Kernel k(Bars(c.bars));
+      k.SetWholeSeries(whole).SetCurrentIndex(0);
+      ShareHost host(c.floats);
+      const auto r = CallChecked(Lib().Find("COST"), k, {Num(c.percent)});
+      EXPECT_TRUE(SeriesMatch(r.out, c.expected)) << c.what << (whole ? "" : ", single-bar mode");
+    }
   }
 }
 

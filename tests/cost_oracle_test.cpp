@@ -142,8 +142,8 @@ void CompareOnRandomMarkets(unsigned seed, int rounds, Call call, Expect expect)
 }
 
 TEST(CostOracle, CostMatchesThePlainForm) {
-  // At 100 % the level chosen is where the running sum stops growing in the last digit, which
-  // only the summation order decides; the table tests hold it where the sums are exact.
+  // At 100 % the plain form's level is where its running sum stops growing in the last digit,
+  // which only its summation order decides; the tests below hold 100 % to the exact level.
   for (double percent : {0.0001, 10.0, 50.0, 90.0, 99.5}) {
     SCOPED_TRACE(percent);
     CompareOnRandomMarkets(
@@ -155,6 +155,111 @@ TEST(CostOracle, CostMatchesThePlainForm) {
           return oracle::Cost(m.bars, m.floats, percent);
         });
   }
+}
+
+// Markets whose holdings are never negative and never vanish into underflow: turnovers below 1
+// and now and then exactly 1, closes from the low to beyond the high, flat runs, and bars the
+// share test keeps out.
+Market HoldingMarket(std::mt19937& rng, int round) {
+  std::uniform_real_distribution<double> u(0, 1);
+  static const int sizes[] = {1, 2, 3, 8, 40, 120, 300};
+  const int n = sizes[round % 7];
+  static const double turnovers[] = {0.0001, 0.01, 0.2, 0.6};
+  const double turnover = turnovers[rng() % 4];
+  std::normal_distribution<double> z(0, 1);
+  Market m;
+  double price = 2 + 60 * u(rng);
+  for (int i = 0; i < n; ++i) {
+    price = std::min(std::max(price * (1 + 0.02 * z(rng)), 0.5), 900.0);
+    const double high = price * (1 + 0.02 * u(rng)), low = price * (1 - 0.02 * u(rng));
+    const double volume = 1e6 * (0.2 + u(rng));
+    const double pick = u(rng);
+    const double close = pick < 0.05 ? low : pick < 0.1 ? high : pick < 0.12 ? high * 1.02 : price;
+    m.bars.push_back(host::MakeBar((20200101 + i) * 1000000000LL, price, high, low, close, volume));
+    const double kind = u(rng);
+    if (kind < 0.05 && i > 0) {  // the bar before, once more
+      m.bars[i] = m.bars[i - 1];
+      m.bars[i].dateTime += 1000000000LL;
+    }
+    const double v = m.bars[i].volume;
+    m.floats.push_back(kind > 0.95   ? v    // turnover exactly 1 empties the grid
+                       : kind > 0.93 ? 0
+                       : kind > 0.92 ? N
+                                     : v / (turnover * (0.5 + u(rng))));
+  }
+  m.what = "market " + std::to_string(round) + ": " + std::to_string(n) + " bars, turnover " +
+           std::to_string(turnover);
+  return m;
+}
+
+// COST's plain grid over the market's bars; no level at all when they fail its guard.
+oracle::Grid CostGridOf(const Market& m) {
+  const oracle::Range r = oracle::RangeOf(m.bars, 0, static_cast<int>(m.bars.size()) - 1);
+  if (!oracle::WithinGuard(r, 1000)) return oracle::Grid(100, 0, -1);
+  return oracle::Grid(100, RoundToInt(r.lo * 100) + 1, RoundToInt(r.hi * 100) + 1);
+}
+
+// COST(100) is the price of the highest level holding anything (or of the first level while all
+// are empty, or 0 before any bar is fed): the running sum reaches all holdings there and nowhere
+// before, whatever the rounding. Percentages just below 100 reach a level at or below it.
+TEST(CostOracle, CostAt100IsTheHighestLevelHoldingAnything) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 140; ++round) {
+    const Market m = HoldingMarket(rng, round);
+    const int n = static_cast<int>(m.bars.size());
+    oracle::Grid g = CostGridOf(m);
+    const double loP = g.lowLevel / 100.0, hiP = g.highLevel / 100.0;
+    std::vector<double> expected(static_cast<size_t>(n), 0.0);
+    double r = 0;
+    for (int i = 0; i < n; ++i) {
+      if (m.floats[i] > 0.0001) {
+        g.Spread(m.bars[i], m.floats[i], true);
+        int top = g.levels - 1;
+        while (top > 0 && g.holdings[top] == 0) --top;
+        r = ((hiP - loP) * top) / g.levels + loP;
+      }
+      expected[i] = r;
+    }
+    host::Kernel k(m.bars);
+    const bool whole = round % 2 == 0;
+    k.SetWholeSeries(whole).SetCurrentIndex(static_cast<int>(rng() % m.bars.size()));
+    ShareHost host(m.floats);
+    const std::string what = m.what + (whole ? "" : ", single-bar mode");
+    const std::vector<double> at100 = CallChecked(Lib().Find("COST"), k, {Num(100)}).out;
+    ASSERT_EQ(at100, expected) << what;
+    for (const double percent : {99.0, 99.9, 99.99, 99.9999}) {
+      const std::vector<double> below = CallChecked(Lib().Find("COST"), k, {Num(percent)}).out;
+      for (int i = 0; i < n; ++i) {
+        ASSERT_LE(below[i], at100[i]) << what << ": COST(" << percent << ") at bar " << i;
+      }
+    }
+  }
+}
+
+// On every market, negative and overflowing holdings included, COST(100) finds a level wherever
+// the holdings have a finite sum: the last level leaves nothing above it.
+TEST(CostOracle, CostAt100FindsALevelWheneverTheHoldingsHaveASum) {
+  std::mt19937 rng(18);
+  int checked = 0;
+  for (int round = 0; round < 140; ++round) {
+    const Market m = RandomMarket(rng, round);
+    const int n = static_cast<int>(m.bars.size());
+    oracle::Grid g = CostGridOf(m);
+    if (g.levels == 0) continue;
+    host::Kernel k(m.bars);
+    const bool whole = round % 2 == 0;
+    k.SetWholeSeries(whole).SetCurrentIndex(static_cast<int>(rng() % m.bars.size()));
+    ShareHost host(m.floats);
+    const std::vector<double> out = CallChecked(Lib().Find("COST"), k, {Num(100)}).out;
+    bool fed = false;
+    for (int i = 0; i < n; ++i) {
+      if (m.floats[i] > 0.0001) g.Spread(m.bars[i], m.floats[i], true), fed = true;
+      if (!fed || !IsValid(g.Sum(0, g.levels - 1))) continue;
+      ++checked;
+      EXPECT_NE(out[i], 0) << m.what << (whole ? "" : ", single-bar mode") << ": bar " << i;
+    }
+  }
+  EXPECT_GT(checked, 5000);
 }
 
 TEST(CostOracle, CostexMatchesThePlainForm) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datafiles/market_files.h"
+#include "formula/formula.h"
 #include "tests/support/harness.h"
 
 namespace qorvex::datafiles {
@@ -71,42 +72,44 @@ TEST(Periods, NamesAndCodes) {
 
 TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   TempDir dir;
-  host::MarketData model;
   // Without facts: "<market>.<code>[.<period>].csv" names both, any other stem is a code on market
   // 0.
-  LoadedInstrument a =
-      LoadFiles(dir.Write("1.600000.day.csv", kDay), std::nullopt, kPeriodUnset, model);
+  LoadedInstrument a = LoadFiles(dir.Write("1.600000.day.csv", kDay), std::nullopt, kPeriodUnset);
   EXPECT_EQ(a.market, 1);
   EXPECT_EQ(a.code, "600000");
   EXPECT_EQ(a.period, kPeriodDay);
   EXPECT_EQ(a.sessions, DefaultSessions());
   ASSERT_EQ(a.bars.size(), 2u);
-  ASSERT_NE(model.Find(1, "600000"), nullptr);
-  EXPECT_EQ(model.Find(1, "600000")->bars.at(kPeriodDay).size(), 2u);
-  LoadedInstrument b = LoadFiles(dir.Write("prices.csv", kDay), std::nullopt, kPeriodWeek, model);
+  EXPECT_EQ(a.record, nullptr);
+  LoadedInstrument b = LoadFiles(dir.Write("prices.csv", kDay), std::nullopt, kPeriodWeek);
   EXPECT_EQ(b.market, 0);
   EXPECT_EQ(b.code, "prices");
-  EXPECT_EQ(model.Find(0, "prices")->bars.count(kPeriodWeek), 1u);
+  EXPECT_EQ(b.period, kPeriodWeek);
 
   // With facts: their market, code, name, sessions and period; a period given outright wins.
   const fs::path facts =
       dir.Write("f.json", R"({"code": "300750", "market": 0, "name": "示例", "period": "5min",
       "sessions": ["09:30-11:30"], "shareCapital": [{"date": "2024-01-02", "totalShares": 2, "floatShares": 1}]})");
-  LoadedInstrument c = LoadFiles(dir.Write("x.csv", kMin), facts, kPeriodUnset, model);
+  LoadedInstrument c = LoadFiles(dir.Write("x.csv", kMin), facts, kPeriodUnset);
   EXPECT_EQ(c.code, "300750");
   EXPECT_EQ(c.name, "示例");
   EXPECT_EQ(c.period, kPeriod5Min);
   EXPECT_EQ(c.sessions, (std::array<int16_t, 8>{570, 690, 690, 690, 690, 690, 690, 690}));
-  const host::Instrument* entry = model.Find(0, "300750");
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->bars.at(kPeriod5Min).size(), 1u);
-  EXPECT_EQ(entry->shareCapital.size(), 1u);
-  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min, model).period, kPeriod1Min);
+  EXPECT_EQ(c.bars.size(), 1u);
+  ASSERT_NE(c.record, nullptr);
+  EXPECT_EQ(c.record->shareCapital.size(), 1u);
+  EXPECT_TRUE(c.record->bars.empty()) << "the bars go to the kernel, not into the record";
+  // The facts name the file's period: a coarser one is built from it, a finer one cannot be.
+  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod15Min).period, kPeriod15Min);
+  EXPECT_THROW(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min), std::invalid_argument);
   // The bars are read for the period the facts give: these daily bars have no time of day.
-  EXPECT_EQ(
-      Error([&] { LoadFiles(dir.path / "prices.csv", facts, kPeriodUnset, model); }),
-      (dir.path / "prices.csv").string() +
-          ":2:1: expected a time of day for intraday bars (a time column or a date with a time)");
+  const std::string prices = (dir.path / "prices.csv").string();
+  EXPECT_EQ(Error([&] { LoadFiles(prices, facts, kPeriodUnset); }),
+            prices + ":2:1: expected a time of day for intraday bars (a time column or a date with a "
+                     "time)\n" +
+                prices + ":3:1: expected a time of day for intraday bars (a time column or a date "
+                         "with a time)\n" +
+                prices + ": 2 faults");
 }
 
 TEST(LoadDirectory, RejectedDirectories) {
@@ -135,12 +138,12 @@ TEST(LoadDirectory, RejectedDirectories) {
        {{"0.000001.day.csv", kDay}, {"0.000001.json", facts0}},
        "000001",
        kPeriod5Min,
-       ": expected 5min bars of 0.000001; it has day"},
+       ": expected 5min bars of 0.000001 or finer ones to build them from; it has day"},
       {"facts only",
        {{"0.000001.json", facts0}},
        "000001",
        kPeriodDay,
-       ": expected day bars of 0.000001; it has no bars"},
+       ": expected day bars of 0.000001 or finer ones to build them from; it has no bars"},
       {"facts of another instrument",
        {{"0.000002.day.csv", kDay}, {"0.000002.json", facts0}},
        "000002",
@@ -166,12 +169,6 @@ TEST(LoadDirectory, RejectedDirectories) {
        kPeriodDay,
        "/0.000001.day.tsv: expected one bars file per period: 0.000001.day.csv holds the same "
        "bars"},
-      {"a bad row in another instrument's bars",
-       {{"0.000001.day.csv", kDay},
-        {"0.399001.day.csv", "date,open,high,low,close\n2024-01-02,1,1,1,\n"}},
-       "000001",
-       kPeriodDay,
-       "/0.399001.day.csv:2:18: expected a number for close, found an empty field"},
       {"a bad block count",
        {{"0.000001.day.csv", kDay}, {"blocks.json", R"({"a": 1.5})"}},
        "000001",
@@ -183,25 +180,32 @@ TEST(LoadDirectory, RejectedDirectories) {
     TempDir dir;
     for (const auto& [name, text] : c.files) dir.Write(name, text);
     const fs::path where = c.files.empty() ? dir.path / "missing" : dir.path;
-    host::MarketData model;
     const std::string expected = c.files.empty() ? where.string() + ": expected a data directory"
                                                  : where.string() + c.message;
-    EXPECT_EQ(Error([&] { LoadDirectory(where, c.code, c.period, model); }), expected);
+    EXPECT_EQ(Error([&] { DataDirectory(where).Load(c.code, c.period); }), expected);
   }
 }
 
-// The sample directory as the tool loads it: the instrument, its indices and industry, blocks.
+// The sample directory as the tool reads it: the instrument, and its indices and industry when
+// asked for, read once.
 TEST(Samples, LoadAsADataDirectory) {
+  const DataDirectory directory(SampleDirectory());
+  EXPECT_EQ(directory.Instruments(kPeriodDay).size(), 9u);
+  EXPECT_EQ(directory.Resolve("300750"), host::InstrumentKey(0, "300750"));
   for (const int16_t period : {kPeriodDay, kPeriod5Min}) {
     SCOPED_TRACE(period);
-    host::MarketData model;
-    const LoadedInstrument s = LoadDirectory(SampleDirectory(), DefaultSampleCode(), period, model);
+    const LoadedInstrument s = directory.Load(DefaultSampleCode(), period);
     EXPECT_EQ(s.market, 0);
     EXPECT_EQ(s.code, "300750");
     EXPECT_EQ(s.name, "示例电池");
     EXPECT_EQ(s.period, period);
     EXPECT_TRUE(s.absentFields.empty());
     EXPECT_EQ(s.bars.size(), period == kPeriodDay ? 969u : 240u);
+    ASSERT_NE(s.record, nullptr);
+    EXPECT_EQ(s.record->shareCapital.size(), 3u);
+    EXPECT_STREQ(s.record->industryBlock->blockIndexCode, "880310");
+    EXPECT_EQ(s.record->industryIndex, host::InstrumentKey(1, "880310"));
+    EXPECT_FALSE(s.record->rps.empty());
     for (const auto& [market, code] :
          std::vector<std::pair<uint16_t, std::string>>{{0, "399001"},
                                                        {0, "399006"},
@@ -209,18 +213,43 @@ TEST(Samples, LoadAsADataDirectory) {
                                                        {1, "601000"},
                                                        {0, "000651"},
                                                        {1, "880310"}}) {
-      const host::Instrument* i = model.Find(market, code);
+      const auto i = directory.Find(market, code, period);
       ASSERT_NE(i, nullptr) << code;
       EXPECT_FALSE(i->bars.at(period).empty()) << code;
       EXPECT_TRUE(i->quote.has_value()) << code;
+      EXPECT_EQ(directory.Find(market, code, period), i) << "read once, then kept";
     }
-    const host::Instrument& stock = *model.Find(0, "300750");
-    EXPECT_EQ(stock.industryIndexBars.size(), model.Find(1, "880310")->bars.at(period).size());
-    EXPECT_EQ(stock.shareCapital.size(), 3u);
-    EXPECT_STREQ(stock.industryBlock->blockIndexCode, "880310");
-    EXPECT_FALSE(stock.rps.empty());
-    EXPECT_GT(+model.Find(0, "399001")->bars.at(period).back().advancing, 0);
+    EXPECT_GT(+directory.Find(0, "399001", period)->bars.at(period).back().advancing, 0);
+    EXPECT_EQ(directory.Find(0, "999999", period), nullptr);
   }
+}
+
+// A malformed file is read only when something needs it: the instrument that does not ask for
+// it evaluates, the formula that asks for it fails with the file's message.
+TEST(DataDirectory, ReadsAnIndexOnlyWhenAskedAndReportsItsFaults) {
+  TempDir dir;
+  dir.Write("0.000001.day.csv", kDay);
+  dir.Write("0.000001.json", R"({"code": "000001", "market": 0, "name": "甲"})");
+  dir.Write("0.399001.day.csv", "date,open,high,low,close\n2024-01-02,1,1,1,\n");
+  auto directory = std::make_shared<const DataDirectory>(dir.path);
+  const LoadedInstrument s = directory->Load("000001", kPeriodUnset);
+  host::Library& library = test::Lib();
+  library.SetSource(directory);
+  formula::Instrument instrument(library, s.bars, s.market, s.code, s.period, s.sessions, s.record);
+  const std::string bad = (dir.path / "0.399001.day.csv").string() +
+                          ":2:18: expected a number for close, found an empty field";
+  std::string message;
+  try {
+    formula::Formula::Compile("C+INDEXC", library).Evaluate(instrument);
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, bad);
+  // Asked again, the same fault: it was kept, not silently turned into no data.
+  EXPECT_THROW(formula::Formula::Compile("INDEXC", library).Evaluate(instrument), std::runtime_error);
+  const auto lines = formula::Formula::Compile("C*2", library).Evaluate(instrument);
+  EXPECT_EQ(lines.at(0).values, (std::vector<double>{3, 4}));
+  library.SetSource(nullptr);
 }
 
 struct CsvBar {
@@ -328,14 +357,15 @@ TEST(Samples, TheLibraryAnswersFromTheFiles) {
   for (const int16_t period : {kPeriodDay, kPeriod5Min}) {
     SCOPED_TRACE(period);
     const std::string suffix = "." + PeriodName(period) + ".csv";
-    host::MarketData& model = Lib().Data();
-    model.Clear();
-    const LoadedInstrument s = LoadDirectory(SampleDirectory(), DefaultSampleCode(), period, model);
+    auto directory = std::make_shared<const DataDirectory>(SampleDirectory());
+    Lib().SetSource(directory);
+    const LoadedInstrument s = directory->Load(DefaultSampleCode(), period);
     host::Kernel k(s.bars);
     k.SetInstrument(s.market, s.code)
         .SetPeriod(s.period)
         .SetSessions(s.sessions)
         .SetWholeSeries(true);
+    const host::Evaluating answering(k, s.record.get());
 
     const auto own = ReadSampleCsv("0.300750" + suffix);
     ASSERT_EQ(own.size(), static_cast<size_t>(k.BarCount()));
@@ -386,7 +416,7 @@ TEST(Samples, TheLibraryAnswersFromTheFiles) {
         EXPECT_TRUE(test::SeriesMatch({strength[i]}, {test::U}));
       }
     }
-    model.Clear();
+    Lib().SetSource(nullptr);
   }
 }
 

@@ -185,7 +185,7 @@ TEST(InstrumentFiles, RejectedDocumentsPointAtTheFault) {
        "i.json:2:10: expected each date once: 2024-01-02 is also element 1"},
       {base + "\"shareCapital\": [{\"date\": \"2024-13-02\", \"totalShares\": 2, \"floatShares\": "
               "1}]}",
-       "i.json:1:59: expected a calendar date, not 2024-13-2 for 'date'"},
+       "i.json:1:59: expected a calendar date, found '2024-13-02' for 'date'"},
       {base + "\"shareCapital\": [{\"date\": \"2024-01-02 09:30\", \"totalShares\": 2, "
               "\"floatShares\": 1}]}",
        "i.json:1:59: expected a date without a time of day for 'date'"},

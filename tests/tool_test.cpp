@@ -318,7 +318,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", badDate, "C"}, {"qorvex: " + badDate + ":2:"}},
       {{"eval", "--bars", empty, "C"}, {"qorvex: " + empty}},
       {{"eval", "--bars", intraday, "C"}, {"qorvex: " + intraday + ":3:1: expected one bar per date",
-                                          "; bars with a time of day need --period"}},
+                                          "; bars with a time of day need an intraday period"}},
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},

@@ -4,11 +4,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "host/library.h"
@@ -27,10 +29,31 @@ using Runner = std::function<int()>;
 Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
+Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddServeCommand(CLI::App& command, const Global& global);
+
+// The formula a command runs: FORMULA (its text, or @NAME of an indicator), or --file; --set
+// parameters; --formulas folders of the user's own indicators (tools/formula_input.cpp).
+struct FormulaInput {
+  std::optional<std::string> formula, file;
+  std::vector<std::string> set;
+  std::vector<std::string> formulaDirs;
+  bool noWarnings = false;
+};
+void AddFormulaInput(CLI::App& command, FormulaInput& input);
+// For a command's callback: one of FORMULA and --file is required.
+void RequireFormula(const FormulaInput& input);
+// Compiles the formula. A fault in it is printed on stderr with its position (and, for the name
+// of an indicator, how to run it) and gives none; an unknown @NAME is thrown.
+std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input, const host::Library& library);
+// Only --formulas, and the folders it gives with those of the environment and the shipped one.
+void AddFormulaFolders(CLI::App& command, std::vector<std::string>& dirs);
+std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>& dirs);
 
 // Where the bars come from: files, a data directory, or the bundled sample.
 struct DataOptions {
   std::optional<std::string> bars, instrument, data, code, period;
+  datafiles::BarOptions read;  // how bars files are read
 };
 void AddDataOptions(CLI::App& command, DataOptions& options);
 datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);
@@ -41,7 +64,7 @@ formula::Instrument MakeInstrument(host::Library& library, const datafiles::Load
 enum class Format { Table, Csv, Json };
 
 // A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
-std::string FormatDate(int64_t dateTime, int16_t period);
+using datafiles::FormatDate;
 
 // Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,

@@ -11,26 +11,6 @@ namespace qorvex::tool {
 
 namespace {
 
-bool Intraday(int16_t period) {
-  return period <= kPeriod60Min || period == kPeriod1Min || period == kPeriodMultiMinute ||
-         period == kPeriodRealTime || period == kPeriodTick;
-}
-
-}  // namespace
-
-std::string FormatDate(int64_t dateTime, int16_t period) {
-  const int64_t date = DateOf(dateTime);
-  std::string text = fmt::format("{:04}-{:02}-{:02}", date / 10000, date / 100 % 100, date % 100);
-  if (Intraday(period)) {
-    const int64_t time = TimeOfDay(dateTime);
-    text += fmt::format(" {:02}:{:02}", time / 10000, time / 100 % 100);
-    if (time % 100 != 0) text += fmt::format(":{:02}", time % 100);
-  }
-  return text;
-}
-
-namespace {
-
 bool Valid(double v) { return std::isfinite(v); }
 
 std::string CsvField(const std::string& text) {

@@ -33,8 +33,12 @@ int main(int argc, char** argv) {
     add("eval", "evaluate a formula over an instrument's bars", qorvex::tool::AddEvalCommand);
     add("functions", "list the registered function rows, or show one name's rows",
         qorvex::tool::AddFunctionsCommand);
+    add("indicators", "list the indicator library's formulas, or show one",
+        qorvex::tool::AddIndicatorsCommand);
     add("demo", "run a showcase of classic formulas on the bundled sample data",
         qorvex::tool::AddDemoCommand);
+    add("serve", "serve the workbench: a local web page to write formulas and see them on the chart",
+        qorvex::tool::AddServeCommand);
     return list;
   }();
   constexpr int kUsageError = 2;

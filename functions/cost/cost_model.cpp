@@ -90,7 +90,7 @@ void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
   size = 1;
   while (size < blocks) size *= 2;
   counted = (features & kCounts) != 0;
-  extremes = (features & kPrefixExtremes) != 0;
+  extremes = (features & kSuffixExtremes) != 0;
   weighted = (features & kCost) != 0;
   const size_t levelCount = static_cast<size_t>(n);
   const size_t nodes = 2 * static_cast<size_t>(size);
@@ -101,8 +101,8 @@ void LevelTree::Reset(int n, unsigned features, int32_t firstLevel) {
   price.resize(weighted ? levelCount : 0);
   for (int j = 0; weighted && j < n; ++j) price[j] = (int64_t{firstLevel} + j) * 0.01;
   sum.assign(nodes, 0.0);
-  highPrefix.assign(extremes ? nodes : 0, 0.0);
-  lowPrefix.assign(extremes ? nodes : 0, 0.0);
+  highSuffix.assign(extremes ? nodes : 0, 0.0);
+  lowSuffix.assign(extremes ? nodes : 0, 0.0);
   cost.assign(weighted ? nodes : 0, 0.0);
   dirty.clear();
   isDirty.assign(static_cast<size_t>(blocks), 0);
@@ -204,15 +204,16 @@ void LevelTree::Summarise(int block) {
   const int first = block * kBlock, end = std::min(first + kBlock, levels);
   const int node = size + block;
   if (extremes) {
-    double s = 0, high = value[first], low = value[first];
-    for (int j = first; j < end; ++j) {
+    // From the top down, as ScanLeaving forms the sums above each level; 0 above the last.
+    double s = 0, high = 0, low = 0;
+    for (int j = end - 1; j > first; --j) {
       s += value[j];
       high = std::max(high, s);
       low = std::min(low, s);
     }
-    sum[node] = s;
-    highPrefix[node] = high;
-    lowPrefix[node] = low;
+    sum[node] = s + value[first];
+    highSuffix[node] = high;
+    lowSuffix[node] = low;
   } else {
     sum[node] = LevelSum(first, end - 1, false);
   }
@@ -223,8 +224,8 @@ void LevelTree::Pull(int node) {
   const int l = 2 * node, r = l + 1;
   sum[node] = sum[l] + sum[r];
   if (extremes) {
-    highPrefix[node] = std::max(highPrefix[l], sum[l] + highPrefix[r]);
-    lowPrefix[node] = std::min(lowPrefix[l], sum[l] + lowPrefix[r]);
+    highSuffix[node] = std::max(highSuffix[r], highSuffix[l] + sum[r]);
+    lowSuffix[node] = std::min(lowSuffix[r], lowSuffix[l] + sum[r]);
   }
   if (weighted) cost[node] = cost[l] + cost[r];
 }
@@ -250,11 +251,11 @@ void LevelTree::RebuildAll() {
   for (int node = size - 1; node >= 1; --node) Pull(node);
 }
 
-void LevelTree::AddPrefixExtremes() {
+void LevelTree::AddSuffixExtremes() {
   if (extremes) return;
   extremes = true;
-  highPrefix.assign(sum.size(), 0.0);
-  lowPrefix.assign(sum.size(), 0.0);
+  highSuffix.assign(sum.size(), 0.0);
+  lowSuffix.assign(sum.size(), 0.0);
   RebuildAll();
 }
 
@@ -292,29 +293,48 @@ double LevelTree::SpanSum(int first, int last, bool weighted) const {
          LevelSum(b1 * kBlock, last, weighted);
 }
 
-int LevelTree::FirstReaching(double target, bool atLeast) const {
-  const std::vector<double>& bound = extremes ? (atLeast ? highPrefix : lowPrefix) : sum;
-  const auto reaches = [&](double x) { return atLeast ? x >= target : x <= target; };
-  if (!reaches(bound[1])) return -1;
-  double before = 0;
+// The first of levels first … end−1 whose sum above, `after` plus the levels after it up to
+// end−1, is at most `rest` (`atMost`) or at least it; -1 when none is. Without extremes the sums
+// above only grow downward, so the first level that fails ends the scan.
+int LevelTree::ScanLeaving(int first, int end, double after, double rest, bool atMost) const {
+  int found = -1;
+  double s = 0;
+  for (int j = end - 1; j >= first; --j) {
+    const double above = after + s;
+    if (atMost ? above <= rest : above >= rest) {
+      found = j;
+    } else if (!extremes) {
+      break;
+    }
+    s += value[j];
+  }
+  return found;
+}
+
+int LevelTree::FirstLeaving(double rest, bool atMost) const {
+  const std::vector<double>& bound = extremes ? (atMost ? lowSuffix : highSuffix) : sum;
+  const auto leaves = [&](double x) { return atMost ? x <= rest : x >= rest; };
+  // Without extremes the sums above only grow downward, so a node's best is above its last level.
+  const auto best = [&](int node) { return extremes ? bound[node] : 0.0; };
+  if (!leaves(best(1))) return -1;
+  double after = 0;
   int node = 1;
   while (node < size) {
-    const int l = 2 * node;
-    if (reaches(before + bound[l])) {
+    const int l = 2 * node, r = l + 1;
+    const double afterLeft = after + sum[r];
+    if (leaves(afterLeft + best(l))) {
+      after = afterLeft;
       node = l;
     } else {
-      before += sum[l];
-      node = l + 1;
+      node = r;
     }
   }
-  // Within the block the running sum is formed as its summary formed it; should rounding have
-  // steered the descent past the level, the scan goes on.
-  double s = 0;
-  for (int j = (node - size) * kBlock; j < levels; ++j) {
-    s += value[j];
-    if (reaches(before + s)) return j;
-  }
-  return -1;
+  // The block's summaries were formed as the scan forms its sums, and without extremes the right
+  // child's test is its parent's; should rounding in the nodes above have steered the descent
+  // wrong all the same, the plain scan over every level decides.
+  const int first = (node - size) * kBlock;
+  const int found = ScanLeaving(first, std::min(first + kBlock, levels), after, rest, atMost);
+  return found >= 0 ? found : ScanLeaving(0, levels, 0, rest, atMost);
 }
 
 // Whole runs of levels at a time, so emptying is a memset and scaling a plain vector loop.
@@ -336,7 +356,7 @@ QORVEX_NO_COVERAGE void LevelTree::ScaleLevels(double f, int first, int end) {
 
 void LevelTree::Scale(double f) {
   // Outside the dirty blocks every level is exactly 0, and a finite factor leaves it so. (Its sign
-  // may differ from the product's, but no result shows it: sums start from +0, and the prefix
+  // may differ from the product's, but no result shows it: sums start from +0, and the suffix
   // extremes are only compared.)
   if (f != 0 && std::isfinite(f) && dirty.size() * 4 <= static_cast<size_t>(blocks)) {
     const std::vector<int> blocksHeld = dirty;
@@ -350,7 +370,7 @@ void LevelTree::Scale(double f) {
   ScaleLevels(f, 0, levels);
   if (f == 0) {
     // Empty levels summarise to +0 everywhere.
-    for (std::vector<double>* nodes : {&sum, &highPrefix, &lowPrefix, &cost}) {
+    for (std::vector<double>* nodes : {&sum, &highSuffix, &lowSuffix, &cost}) {
       if (!nodes->empty()) std::memset(nodes->data(), 0, nodes->size() * sizeof(double));
     }
     for (int b : dirty) isDirty[b] = 0;

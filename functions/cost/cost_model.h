@@ -124,12 +124,12 @@ void SpreadBar(CostGrid& grid, const BarRecord& bar, double floatShares, bool de
 // tree's nodes from their children, never adjusted by a difference, so a stretch of empty levels
 // sums to exactly 0 and no sum drifts from its levels. Levels may count the contributions they
 // hold, so that one emptied by removals is exactly 0 again, and carry their rounding error.
-// Optional: the largest and smallest prefix sum of every block and node (for the first level a
-// cumulative sum reaches when holdings may be negative), and the sum weighted by each level's
-// price (firstLevel + j) × 0.01.
+// Optional: the largest and smallest sum of the levels after each level of a block or node (for
+// the first level leaving a given rest above it when holdings may be negative), and the sum
+// weighted by each level's price (firstLevel + j) × 0.01.
 class LevelTree {
  public:
-  enum : unsigned { kCounts = 1, kPrefixExtremes = 2, kCost = 4 };
+  enum : unsigned { kCounts = 1, kSuffixExtremes = 2, kCost = 4 };
 
   void Reset(int levels, unsigned features, int32_t firstLevel = 0);
 
@@ -144,11 +144,13 @@ class LevelTree {
   double Sum(int first, int last) const { return SpanSum(first, last, false); }
   double CostSum(int first, int last) const { return SpanSum(first, last, true); }
 
-  // First level whose prefix sum is at least `target` (`atLeast`) or at most it; -1 when none is.
-  // Without prefix extremes the holdings must not be negative, and only `atLeast` is asked.
-  int FirstReaching(double target, bool atLeast) const;
-  // Starts keeping the prefix extremes, from the levels as they stand.
-  void AddPrefixExtremes();
+  // First level above which the levels sum to at most `rest` (`atMost`) or at least it; -1 when
+  // none does. The sums above are formed directly, never as the total less a prefix, so above the
+  // last non-empty level they are exactly 0. Without suffix extremes the holdings must not be
+  // negative, and only `atMost` is asked.
+  int FirstLeaving(double rest, bool atMost) const;
+  // Starts keeping the suffix extremes, from the levels as they stand.
+  void AddSuffixExtremes();
 
   // Multiplies every level by f, or empties them all (f = 0). A finite f touches only the blocks
   // that may hold anything, while they are few; otherwise it takes O(levels).
@@ -170,13 +172,14 @@ class LevelTree {
   void Pull(int node);
   void RebuildAll();
   double SpanSum(int first, int last, bool weighted) const;
+  int ScanLeaving(int first, int end, double after, double rest, bool atMost) const;
   double LevelSum(int first, int last, bool weighted) const;
 
   int blocks = 0, size = 1;
   bool counted = false, extremes = false, weighted = false;
   std::vector<double> value, held, carry, price;
   std::vector<int32_t> count;
-  std::vector<double> sum, highPrefix, lowPrefix, cost;  // per node over blocks
+  std::vector<double> sum, highSuffix, lowSuffix, cost;  // per node over blocks
   std::vector<int> dirty;  // blocks changed since the levels were last all emptied
   std::vector<char> isDirty;
 };

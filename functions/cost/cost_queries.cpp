@@ -103,14 +103,18 @@ class DecayingGrid {
                      bar.volume);
     tree.AddTriangle(t, w);
     // Negative holdings make the running sum go down as well as up.
-    if (reaching && (keep < 0 || t.AnyNegative())) tree.AddPrefixExtremes();
+    if (reaching && (keep < 0 || t.AnyNegative())) tree.AddSuffixExtremes();
     if (!IsValid(tree.Total())) ToPlain();
   }
 
   // First level at which the cumulative holdings reach the fraction p of all; -1 when none does.
+  // The tree asks for the first level leaving at most 1 − p of all above it, which is the same
+  // level but for rounding, and the sums above are exact where nothing is held: at p = 1 the
+  // last level holding anything qualifies. The plain grid's running sum and its total are one
+  // sum, so its last level qualifies too.
   int64_t Reaching(double p) const {
     if (state == State::AllNaN) return -1;
-    if (state == State::Fast) return tree.FirstReaching(tree.Total() * p, factor > 0);
+    if (state == State::Fast) return tree.FirstLeaving(tree.Total() * (1 - p), factor > 0);
     const double target = plain.Total() * p;
     double c = 0;
     for (int j = 0; j < plain.levels; ++j) {

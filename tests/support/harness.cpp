@@ -6,8 +6,8 @@
 
 namespace qorvex::test {
 
-host::Library& Lib() {
-  static host::Library library;
+host::ScriptedLibrary& Lib() {
+  static host::ScriptedLibrary library;
   return library;
 }
 

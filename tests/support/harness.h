@@ -11,7 +11,7 @@
 #include "frame/numeric.h"
 #include "host/call.h"
 #include "host/kernel.h"
-#include "host/library.h"
+#include "host/scripted_library.h"
 
 namespace qorvex::test {
 
@@ -23,7 +23,7 @@ inline constexpr double N = InvalidValue;
 inline constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // The library loaded once for the test binary, as the terminal loads it.
-host::Library& Lib();
+host::ScriptedLibrary& Lib();
 
 enum class Mode { Whole, Single };
 

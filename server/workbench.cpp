@@ -1,0 +1,469 @@
+#include "server/workbench.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <list>
+#include <regex>
+#include <semaphore>
+
+#include "chart/chart.h"
+#include "datafiles/dates.h"
+#include "datafiles/market_files.h"
+#include "formula/formula.h"
+#include "indicators/indicators.h"
+
+namespace qorvex::server {
+
+using nlohmann::json;
+
+json ApiError::Body() const {
+  json body = detail.is_object() ? detail : json::object();
+  body["error"] = what();
+  return body;
+}
+
+namespace {
+
+ApiError BadRequest(const std::string& message) { return ApiError(400, message); }
+
+// A field of a request object, of the JSON type the caller names; absent gives nullopt.
+const json* Member(const json& request, const char* name) {
+  if (!request.is_object()) throw BadRequest("expected a JSON object as the request body");
+  const auto found = request.find(name);
+  return found == request.end() || found->is_null() ? nullptr : &*found;
+}
+
+std::optional<std::string> StringField(const json& request, const char* name) {
+  const json* value = Member(request, name);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_string()) throw BadRequest(fmt::format("\"{}\": expected a string", name));
+  return value->get<std::string>();
+}
+
+json Numbers(const std::vector<double>& values) {
+  json array = json::array();
+  for (double v : values) array.push_back(std::isfinite(v) ? json(v) : json(nullptr));
+  return array;
+}
+
+const char* KindName(formula::Line::Kind kind) {
+  switch (kind) {
+    case formula::Line::Kind::Series: return "series";
+    case formula::Line::Kind::Number: return "number";
+    case formula::Line::Kind::Text: return "text";
+    case formula::Line::Kind::Drawing: return "drawing";
+  }
+  return "series";
+}
+
+json LineJson(const formula::Line& line) {
+  json j = {{"name", line.name}, {"named", line.named}, {"kind", KindName(line.kind)},
+            {"attributes", line.attributes}};
+  switch (line.kind) {
+    case formula::Line::Kind::Series:
+    case formula::Line::Kind::Number: j["values"] = Numbers(line.values); break;
+    case formula::Line::Kind::Text: j["text"] = line.text; break;
+    case formula::Line::Kind::Drawing: {
+      j["function"] = line.function;
+      json items = json::array();
+      for (const formula::DrawItem& item : line.items) {
+        json i = {{"code", std::string(1, item.code)}};
+        if (item.code == '1') {
+          i["text"] = item.text;
+        } else if (item.code == '0') {
+          i["value"] = !item.values.empty() && std::isfinite(item.values[0]) ? json(item.values[0]) : json(nullptr);
+        } else {
+          i["values"] = Numbers(item.values);
+        }
+        items.push_back(std::move(i));
+      }
+      j["items"] = std::move(items);
+      break;
+    }
+  }
+  return j;
+}
+
+// Line (1-based) and column (1-based, in characters) of a byte offset of the formula.
+std::pair<size_t, size_t> LineAndColumn(std::string_view source, size_t offset) {
+  offset = std::min(offset, source.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    const auto byte = static_cast<unsigned char>(source[i]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {  // not a UTF-8 continuation byte
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+json FormulaErrorJson(const formula::FormulaError& e, std::string_view source) {
+  const auto [line, column] = LineAndColumn(source, e.Where().offset);
+  const auto [endLine, endColumn] = LineAndColumn(source, e.Where().offset + e.Where().length);
+  return {{"position", {{"offset", e.Where().offset}, {"length", e.Where().length},
+                        {"line", line}, {"column", column},
+                        {"endLine", endLine}, {"endColumn", endColumn}}},
+          {"text", "formula:" + e.Render(source)}};
+}
+
+struct Listed {
+  host::InstrumentKey key;
+  std::string name;
+  std::vector<std::string> periods;
+  std::optional<std::string> error;  // the facts file did not read
+};
+
+// The directory's instruments with bars, by "MARKET.CODE", with their names from the facts files.
+std::map<std::string, Listed> ListInstruments(const datafiles::DataDirectory& directory) {
+  std::map<std::string, Listed> listed;
+  for (int16_t period = 0; period <= 127; ++period) {
+    for (const host::InstrumentKey& key : directory.Instruments(period)) {
+      Listed& l = listed[fmt::format("{}.{}", key.first, key.second)];
+      l.key = key;
+      l.periods.push_back(datafiles::PeriodName(period));
+    }
+  }
+  for (auto& [id, l] : listed) {
+    std::sort(l.periods.begin(), l.periods.end());
+    const auto facts = directory.Path() / (id + ".json");
+    if (!std::filesystem::exists(facts)) continue;
+    try {
+      l.name = datafiles::ReadInstrument(facts).name;
+    } catch (const std::exception& e) {
+      l.error = e.what();
+    }
+  }
+  return listed;
+}
+
+// Cancels an evaluation from its progress reports: at the time limit, or when the client asked.
+struct Stopped {
+  bool timedOut;
+};
+
+struct Run {
+  std::atomic<bool> cancelled{false};
+};
+
+}  // namespace
+
+struct Workbench::State {
+  host::Library& library;
+  std::shared_ptr<const datafiles::DataDirectory> directory;
+  Limits limits;
+  std::map<std::string, Listed> listing;
+  std::string defaultInstrument;
+  json functions;
+  std::vector<std::filesystem::path> indicatorFolders = indicators::SearchPath();
+
+  std::counting_semaphore<> slots;
+  // The instruments read last, so a page redrawing one chart does not read its files each time.
+  std::mutex loadedMutex;
+  std::list<std::pair<std::pair<std::string, int16_t>, std::shared_ptr<const datafiles::LoadedInstrument>>> loaded;
+
+  std::mutex runsMutex;
+  std::map<std::string, std::shared_ptr<Run>> runs;
+
+  State(host::Library& library, const std::filesystem::path& dir, Limits limits)
+      : library(library), directory(std::make_shared<const datafiles::DataDirectory>(dir)), limits(limits),
+        slots(static_cast<std::ptrdiff_t>(std::max<size_t>(1, limits.evaluations))) {}
+};
+
+Workbench::Workbench(host::Library& library, std::filesystem::path dataDirectory, Limits limits)
+    : state(std::make_unique<State>(library, std::move(dataDirectory), limits)) {
+  State& s = *state;
+  s.library.SetSource(s.directory);
+  s.listing = ListInstruments(*s.directory);
+  if (s.listing.empty()) {
+    throw std::runtime_error(fmt::format("{}: no instruments with bars", s.directory->Path().string()));
+  }
+  const std::string sample = std::string(datafiles::DefaultSampleCode());
+  for (const auto& [id, l] : s.listing) {
+    if (l.key.second == sample) s.defaultInstrument = id;
+  }
+  if (s.defaultInstrument.empty()) s.defaultInstrument = s.listing.begin()->first;
+
+  json rows = json::array();
+  for (const host::Row& row : s.library.Rows()) {
+    rows.push_back({{"row", row.index}, {"name", row.name}, {"category", row.category},
+                    {"signature", row.signature}, {"arguments", row.ArgumentCount()},
+                    {"summary", row.shortDesc}, {"help", row.help}});
+  }
+  s.functions = {{"functions", std::move(rows)}};
+}
+
+Workbench::~Workbench() = default;
+
+const Limits& Workbench::GetLimits() const { return state->limits; }
+
+json Workbench::Instruments() const {
+  json list = json::array();
+  for (const auto& [id, l] : state->listing) {
+    json item = {{"id", id}, {"market", l.key.first}, {"code", l.key.second}, {"name", l.name},
+                 {"periods", l.periods}};
+    if (l.error) item["error"] = *l.error;
+    list.push_back(std::move(item));
+  }
+  return {{"instruments", std::move(list)}, {"default", state->defaultInstrument}};
+}
+
+json Workbench::Functions() const { return state->functions; }
+
+json Workbench::Indicators() const {
+  json list = json::array();
+  try {
+    for (const indicators::Indicator& i : indicators::List(state->indicatorFolders)) {
+      json parameters = json::array();
+      for (const auto& [name, value] : i.parameters) parameters.push_back({{"name", name}, {"value", value}});
+      list.push_back({{"name", i.name}, {"description", i.description}, {"parameters", std::move(parameters)},
+                      {"formula", i.source}});
+    }
+  } catch (const indicators::IndicatorError& e) {
+    throw ApiError(500, e.what());
+  }
+  return {{"indicators", std::move(list)}};
+}
+
+namespace {
+
+struct Parsed {
+  std::string source;
+  std::string instrument;
+  std::optional<std::string> period;
+  formula::Parameters parameters;
+  formula::Mode mode = formula::Mode::WholeSeries;
+  std::optional<std::string> run;
+};
+
+Parsed ParseEvaluation(const json& request, const Limits& limits, const std::string& defaultInstrument) {
+  Parsed p;
+  const auto source = StringField(request, "formula");
+  if (!source) throw BadRequest("\"formula\": expected the formula text");
+  if (source->size() > limits.maxFormulaBytes) {
+    throw ApiError(413, fmt::format("the formula has {} bytes; at most {} are accepted", source->size(),
+                                    limits.maxFormulaBytes));
+  }
+  p.source = *source;
+  p.instrument = StringField(request, "instrument").value_or(defaultInstrument);
+  p.period = StringField(request, "period");
+  if (const json* parameters = Member(request, "parameters")) {
+    if (!parameters->is_object()) throw BadRequest("\"parameters\": expected an object of names and numbers");
+    for (const auto& [name, value] : parameters->items()) {
+      if (!value.is_number() || !std::isfinite(value.get<double>())) {
+        throw BadRequest(fmt::format("\"parameters\": {} is not a number", name));
+      }
+      p.parameters[name] = value.get<double>();
+    }
+  }
+  if (const auto mode = StringField(request, "mode")) {
+    if (*mode == "single") {
+      p.mode = formula::Mode::SingleBar;
+    } else if (*mode != "whole") {
+      throw BadRequest(fmt::format("\"mode\": expected \"whole\" or \"single\", found \"{}\"", *mode));
+    }
+  }
+  if (const auto run = StringField(request, "run")) {
+    static const std::regex runName("[A-Za-z0-9_-]{1,64}");
+    if (!std::regex_match(*run, runName)) throw BadRequest("\"run\": expected 1 to 64 letters, digits, - or _");
+    p.run = *run;
+  }
+  return p;
+}
+
+}  // namespace
+
+// Everything an evaluation's response is made of.
+struct Evaluated {
+  std::shared_ptr<const datafiles::LoadedInstrument> instrument;
+  std::string id;
+  std::string source;  // the formula's text (an indicator's, for @NAME)
+  std::vector<formula::Line> lines;
+  std::vector<std::pair<std::string, double>> parameters;
+};
+
+namespace {
+
+// Holds one of the evaluation slots, or refuses with 503 after the queue wait.
+class Slot {
+ public:
+  explicit Slot(std::counting_semaphore<>& slots, std::chrono::milliseconds wait) : slots(slots) {
+    if (!slots.try_acquire_for(wait)) {
+      throw ApiError(503, fmt::format("the server is busy: every evaluation slot stayed taken for {} ms; try again",
+                                      wait.count()));
+    }
+  }
+  ~Slot() { slots.release(); }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+ private:
+  std::counting_semaphore<>& slots;
+};
+
+// The run a request named, registered for Cancel while it lasts.
+class RunRegistration {
+ public:
+  RunRegistration(Workbench::State& s, const std::optional<std::string>& id) : s(s), run(std::make_shared<Run>()) {
+    if (!id) return;
+    std::lock_guard lock(s.runsMutex);
+    if (!s.runs.emplace(*id, run).second) throw ApiError(409, fmt::format("run \"{}\" is already running", *id));
+    this->id = id;
+  }
+  ~RunRegistration() {
+    if (!id) return;
+    std::lock_guard lock(s.runsMutex);
+    s.runs.erase(*id);
+  }
+  const Run& Get() const { return *run; }
+
+ private:
+  Workbench::State& s;
+  std::shared_ptr<Run> run;
+  std::optional<std::string> id;
+};
+
+constexpr size_t kKeptInstruments = 16;
+
+std::shared_ptr<const datafiles::LoadedInstrument> Load(Workbench::State& s, const std::string& id,
+                                                        const std::optional<std::string>& periodName) {
+  const auto listed = s.listing.find(id);
+  if (listed == s.listing.end()) {
+    throw ApiError(404, fmt::format("no instrument \"{}\" in the data directory; instruments are named MARKET.CODE, "
+                                    "as /api/instruments lists them",
+                                    id));
+  }
+  int16_t period = datafiles::kPeriodUnset;
+  if (periodName) {
+    try {
+      period = datafiles::ParsePeriod(*periodName);
+    } catch (const std::invalid_argument& e) {
+      throw BadRequest(fmt::format("\"period\": {}", e.what()));
+    }
+  }
+  const auto key = std::make_pair(id, period);
+  {
+    std::lock_guard lock(s.loadedMutex);
+    const auto found = std::find_if(s.loaded.begin(), s.loaded.end(), [&](const auto& item) { return item.first == key; });
+    if (found != s.loaded.end()) {
+      s.loaded.splice(s.loaded.begin(), s.loaded, found);
+      return found->second;
+    }
+  }
+  std::shared_ptr<const datafiles::LoadedInstrument> loaded;
+  try {
+    loaded = std::make_shared<const datafiles::LoadedInstrument>(s.directory->Load(listed->second.key, period));
+  } catch (const datafiles::DataError& e) {
+    throw ApiError(422, e.what());
+  }
+  std::lock_guard lock(s.loadedMutex);
+  s.loaded.emplace_front(key, loaded);
+  if (s.loaded.size() > kKeptInstruments) s.loaded.pop_back();
+  return loaded;
+}
+
+Evaluated RunEvaluation(Workbench::State& s, const json& request) {
+  const Parsed p = ParseEvaluation(request, s.limits, s.defaultInstrument);
+  indicators::Source source;
+  try {
+    source = indicators::Resolve(p.source, s.indicatorFolders);
+  } catch (const indicators::IndicatorError& e) {
+    throw ApiError(404, e.what());
+  }
+  std::optional<formula::Formula> compiled;
+  try {
+    compiled.emplace(formula::Formula::Compile(source.text, s.library, p.parameters));
+  } catch (const formula::FormulaError& e) {
+    json detail = FormulaErrorJson(e, source.text);
+    if (source.indicator) detail["indicator"] = source.indicator->name;
+    if (const auto hint = indicators::Hint(e, source.text, s.indicatorFolders)) {
+      detail["hint"] = *hint;
+      detail["text"] = detail["text"].get<std::string>() + "\n" + *hint;
+    }
+    throw ApiError(422, e.Message(), std::move(detail));
+  } catch (const std::invalid_argument& e) {
+    throw ApiError(422, e.what());
+  }
+  RunRegistration run(s, p.run);
+  Slot slot(s.slots, s.limits.queueWait);
+  Evaluated result;
+  result.id = p.instrument;
+  result.source = source.text;
+  const auto deadline = std::chrono::steady_clock::now() + s.limits.evaluationTime;
+  result.instrument = Load(s, p.instrument, p.period);
+  const datafiles::LoadedInstrument& in = *result.instrument;
+  formula::Instrument instrument(s.library, in.bars, in.market, in.code, in.period, in.sessions, in.record);
+  const auto check = [&](size_t, size_t) {
+    if (run.Get().cancelled) throw Stopped{false};
+    if (std::chrono::steady_clock::now() > deadline) throw Stopped{true};
+  };
+  try {
+    result.lines = compiled->Evaluate(instrument, p.mode, nullptr, check);
+  } catch (const Stopped& stopped) {
+    if (stopped.timedOut) {
+      throw ApiError(503, fmt::format("the evaluation was stopped at the time limit of {} ms",
+                                      s.limits.evaluationTime.count()));
+    }
+    throw ApiError(409, "the evaluation was cancelled");
+  }
+  result.parameters = compiled->ParameterValues();
+  return result;
+}
+
+json EvaluationJson(const Evaluated& e) {
+  const datafiles::LoadedInstrument& in = *e.instrument;
+  json dates = json::array();
+  for (const BarRecord& bar : in.bars) dates.push_back(datafiles::FormatDate(bar.dateTime, in.period));
+  json lines = json::array();
+  for (const formula::Line& line : e.lines) lines.push_back(LineJson(line));
+  json parameters = json::array();
+  for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
+  return {{"instrument", {{"id", e.id}, {"market", in.market}, {"code", in.code}, {"name", in.name}}},
+          {"period", datafiles::PeriodName(in.period)},
+          {"dates", std::move(dates)},
+          {"lines", std::move(lines)},
+          {"parameters", std::move(parameters)}};
+}
+
+}  // namespace
+
+json Workbench::Evaluate(const json& request) { return EvaluationJson(RunEvaluation(*state, request)); }
+
+json Workbench::Chart(const json& request) {
+  const Evaluated e = RunEvaluation(*state, request);
+  chart::Options options;
+  if (const json* last = Member(request, "last")) {
+    if (!last->is_number_unsigned() || last->get<size_t>() == 0) throw BadRequest("\"last\": expected a count of bars");
+    options.last = last->get<size_t>();
+  }
+  chart::Chart model;
+  try {
+    model = chart::Build(*e.instrument, {{e.source, chart::Placement::Auto, e.lines}}, options);
+  } catch (const std::invalid_argument& error) {
+    throw ApiError(422, error.what());
+  }
+  json parameters = json::array();
+  for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
+  return {{"instrument", e.id}, {"chart", chart::ToJson(model)}, {"parameters", std::move(parameters)}};
+}
+
+json Workbench::Cancel(const json& request) {
+  const auto id = StringField(request, "run");
+  if (!id) throw BadRequest("\"run\": expected the run to cancel");
+  std::lock_guard lock(state->runsMutex);
+  const auto found = state->runs.find(*id);
+  if (found == state->runs.end()) return {{"cancelled", false}};
+  found->second->cancelled = true;
+  return {{"cancelled", true}};
+}
+
+}  // namespace qorvex::server

@@ -1,0 +1,83 @@
+// The workbench's API, apart from HTTP: each call takes the request's JSON and returns the
+// response's, or throws ApiError with the status and message the client sees. The HTTP layer
+// (server/http_server.h) only checks, routes and encodes; the tool and the tests can drive the
+// same calls.
+//
+// Instruments are named by market and code ("0.300750") and looked up in the data directory's
+// listing; no request ever names a file. Evaluations and screens run under the limits below and
+// can be cancelled by the client.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "host/library.h"
+
+namespace qorvex::server {
+
+struct Limits {
+  size_t maxBodyBytes = 1 << 20;    // a request body; larger ones are refused unread
+  size_t maxFormulaBytes = 64 << 10;
+  std::chrono::milliseconds evaluationTime{10'000};
+  std::chrono::milliseconds screenTime{300'000};
+  size_t evaluations = 4;                        // running at once
+  std::chrono::milliseconds queueWait{3'000};    // then 503
+  size_t screens = 1;                            // screens running at once
+  size_t keptScreens = 8;                        // finished screens kept for their results
+};
+
+// What a client is told: the HTTP status, a message, and fields of its own (a formula error's
+// position).
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(int status, const std::string& message, nlohmann::json detail = nlohmann::json::object())
+      : std::runtime_error(message), status(status), detail(std::move(detail)) {}
+  int Status() const { return status; }
+  // {"error": message, ...detail}
+  nlohmann::json Body() const;
+
+ private:
+  int status;
+  nlohmann::json detail;
+};
+
+class Workbench {
+ public:
+  // The library stays loaded and the directory readable for the workbench's life.
+  Workbench(host::Library& library, std::filesystem::path dataDirectory, Limits limits = {});
+  ~Workbench();
+  Workbench(const Workbench&) = delete;
+  Workbench& operator=(const Workbench&) = delete;
+
+  const Limits& GetLimits() const;
+
+  // GET /api/instruments: {"instruments": [{"id", "market", "code", "name", "periods"}], "default"}
+  nlohmann::json Instruments() const;
+  // GET /api/functions: {"functions": [{"row", "name", "category", "signature", "arguments",
+  // "summary", "help"}]}
+  nlohmann::json Functions() const;
+  // GET /api/indicators: {"indicators": [{"name", "description", "parameters", "formula"}]}, the
+  // shipped ones and those of QORVEX_FORMULAS. A request's formula may be "@NAME" of one.
+  nlohmann::json Indicators() const;
+  // POST /api/evaluate {"formula", "instrument"?, "period"?, "parameters"?, "mode"?, "run"?}:
+  // {"instrument", "period", "dates", "lines", "parameters"}. An invalid value is null.
+  nlohmann::json Evaluate(const nlohmann::json& request);
+  // POST /api/chart, the same request and "last"? (the newest bars to show): {"instrument",
+  // "chart": the chart model's JSON (chart/chart.h), "parameters"}.
+  nlohmann::json Chart(const nlohmann::json& request);
+  // POST /api/cancel {"run"}: stops the evaluation that named that run.
+  nlohmann::json Cancel(const nlohmann::json& request);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state;
+};
+
+}  // namespace qorvex::server
