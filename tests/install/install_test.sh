@@ -41,7 +41,8 @@ got=$(LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/ld" "$prefix/bin/qorvex" eval --forma
 loaded=$(grep -ho 'calling init: .*libqorvex\.so' "$work"/ld.* | sed 's/calling init: //')
 [ "$(realpath "$loaded")" = "$(realpath "$libdir/libqorvex.so")" ] \
   || fail "the installed tool loaded '$loaded', not the prefix's library"
-rm "$prefix/share/qorvex/samples/0.300750.day.csv"
+# Every bars file of the instrument: day bars would be built from its 5-minute ones.
+rm "$prefix/share/qorvex/samples/0.300750."*.csv
 message=$("$prefix/bin/qorvex" eval 'MA(C,5)' 2>&1) && fail "the tool ran without its sample bars"
 case "$message" in
   *"$prefix/share/qorvex/samples"*) ;;
