@@ -220,6 +220,18 @@ std::vector<std::pair<std::string, double>> Formula::ParameterValues() const {
 
 const std::vector<Warning>& Formula::Warnings() const { return program->warnings; }
 
+std::vector<Formula::OutputLine> Formula::Outputs() const {
+  std::vector<OutputLine> lines;
+  for (const Output& o : program->outputs) {
+    const Line::Kind kind = o.kind == ValueKind::Series   ? Line::Kind::Series
+                            : o.kind == ValueKind::Number ? Line::Kind::Number
+                            : o.kind == ValueKind::Text   ? Line::Kind::Text
+                                                          : Line::Kind::Drawing;
+    lines.push_back({o.name, o.named, kind});
+  }
+  return lines;
+}
+
 namespace {
 
 // One call site's pointer arrays, built once per evaluation.
@@ -238,7 +250,7 @@ constexpr size_t kArrayItems = 50;
 }  // namespace
 
 std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* stats,
-                                    const Progress& progress) {
+                                    const Progress& progress) const {
   Program& p = *program;
   host::Kernel& kernel = instrument.Kernel();
   const host::Evaluating answering(kernel, instrument.record.get());

@@ -183,7 +183,15 @@ class Formula {
   // different threads at once with one formula. Throws std::runtime_error with the data
   // source's message when it failed to answer a request (a malformed index file).
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
-                             Stats* stats = nullptr, const Progress& progress = {});
+                             Stats* stats = nullptr, const Progress& progress = {}) const;
+
+  // The output lines Evaluate gives, in formula order, without their values.
+  struct OutputLine {
+    std::string name;
+    bool named = false;
+    Line::Kind kind = Line::Kind::Series;
+  };
+  std::vector<OutputLine> Outputs() const;
 
   // The table index of every row the formula calls, in evaluation order.
   std::vector<int> CalledRows() const;

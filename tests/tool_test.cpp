@@ -12,111 +12,12 @@
 #include <sstream>
 
 #include "datafiles/market_files.h"
-
-extern char** environ;
+#include "tests/support/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  bool exited = false;  // false when a signal ended the tool
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A directory of this run's files, removed at exit.
-fs::path Scratch() {
-  static const struct Dir {
-    fs::path path = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } dir;
-  return dir.path;
-}
-
-fs::path Write(const std::string& name, const std::string& content) {
-  const fs::path path = Scratch() / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
-// Runs the built tool with stdout and stderr opened on the two paths; the wait status, or -1
-// when it could not be started.
-int Spawn(const std::vector<std::string>& args, const char* stdoutPath, const char* stderrPath) {
-  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, stderrPath, O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY,
-                                   0600);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
-}
-
-Outcome Tool(const std::vector<std::string>& args) {
-  const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
-  Outcome run;
-  const int status = Spawn(args, out.c_str(), err.c_str());
-  if (status != -1) {
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
-}
-
-// Runs the tool with stderr on a pseudo-terminal; returns what it wrote there.
-std::string ToolStderrOnTerminal(const std::vector<std::string>& args) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-  const std::string slave = ptsname(master);
-  std::string shown;
-  if (Spawn(args, "/dev/null", slave.c_str()) != -1) {
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-      shown.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  close(master);
-  return shown;
-}
-
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, by)) parts.push_back(part);
-  if (!text.empty() && text.back() == by) parts.push_back("");
-  return parts;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  auto lines = Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
+using namespace qorvex::test;
 
 // The bundled default instrument's daily bars, read with the data reader.
 std::vector<qorvex::BarRecord> SampleBars() {

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
 Runner AddServeCommand(CLI::App& command, const Global& global);
+Runner AddScreenCommand(CLI::App& command, const Global& global);
 
 // The formula a command runs: FORMULA (its text, or @NAME of an indicator), or --file; --set
 // parameters; --formulas folders of the user's own indicators (tools/formula_input.cpp).
@@ -69,6 +71,28 @@ using datafiles::FormatDate;
 // Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
                 Format format, std::optional<size_t> last);
+
+// How far a long run has come ("qorvex: VERB UNIT done of total (n%), rate/s, s left"), on
+// stderr when it is a terminal and only after `afterSeconds`, rewritten in place and cleared at
+// the end, so neither stdout nor a captured stderr ever holds it.
+class ProgressLine {
+ public:
+  ProgressLine(bool enabled, double afterSeconds, const char* verb, const char* unit);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void operator()(size_t done, size_t total);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled;
+  double after;
+  const char* verb;
+  const char* unit;
+  bool shown = false;
+  Clock::time_point start = Clock::now(), last;
+};
 
 // A formula error with its line and caret, prefixed by where the formula came from.
 std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
         qorvex::tool::AddDemoCommand);
     add("serve", "serve the workbench: a local web page to write formulas and see them on the chart",
         qorvex::tool::AddServeCommand);
+    add("screen", "run a formula over every instrument of a data directory and list those it selects",
+        qorvex::tool::AddScreenCommand);
     return list;
   }();
   constexpr int kUsageError = 2;
