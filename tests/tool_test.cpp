@@ -231,8 +231,8 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}, 2},
       {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}, 2},
       {{"eval", "A:=C"}, {"the formula has no output line"}},
-      {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}, 2},
-      {{"functions", "--category", "nothing"}, {"no category nothing"}, 2},
+      {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}},
+      {{"functions", "--category", "nothing"}, {"no category nothing"}},
   };
   for (const Case& c : cases) {
     const Outcome run = Tool(c.args);

@@ -28,10 +28,10 @@ formula::Parameters ParseParameters(const std::vector<std::string>& items) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (eq == std::string::npos || name.empty() || text.empty() || ec != std::errc() ||
         end != text.data() + text.size() || !std::isfinite(value)) {
-      throw std::invalid_argument(fmt::format("--set {}: expected NAME=NUMBER", item));
+      throw UsageError(fmt::format("--set {}: expected NAME=NUMBER", item));
     }
     if (!parameters.emplace(name, value).second) {
-      throw std::invalid_argument(fmt::format("--set gives {} twice", name));
+      throw UsageError(fmt::format("--set gives {} twice", name));
     }
   }
   return parameters;
@@ -130,6 +130,8 @@ std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input,
     formula::Formula compiled = formula::Formula::Compile(source.text, library, ParseParameters(input.set));
     if (!input.noWarnings) PrintWarnings(compiled, source.text, source.origin);
     return compiled;
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());  // a --set parameter the formula does not have
   } catch (const formula::FormulaError& e) {
     std::string message = DescribeFormulaError(e, source.text, source.origin);
     if (const auto hint = indicators::Hint(e, source.text, folders)) message += "\nhint: " + *hint;

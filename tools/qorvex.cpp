@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     for (const auto& [command, run] : commands) {
       if (command->parsed()) return run();
     }
-  } catch (const std::invalid_argument& e) {
+  } catch (const qorvex::tool::UsageError& e) {
     fmt::print(stderr, "qorvex: {}\n", e.what());
     return kUsageError;
   } catch (const std::exception& e) {
