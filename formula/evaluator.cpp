@@ -35,7 +35,14 @@ void Map2(const double* a, const double* b, double* out, size_t from, size_t to,
 }
 
 // Cloned for AVX2 where the processor has it: the loops are short enough that the width counts.
-__attribute__((target_clones("avx2", "default")))
+// Not under ThreadSanitizer: in an executable the clones' resolver runs before its runtime has
+// started, and crashes.
+#if defined(__SANITIZE_THREAD__)
+#define QORVEX_OPERATOR_CLONES
+#else
+#define QORVEX_OPERATOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+QORVEX_OPERATOR_CLONES
 void RunBinary(TokenKind op, const double* a, const double* b, double* out, size_t from, size_t to) {
   // One loop per operator, so each compiles to a tight loop without a switch inside. A sum,
   // difference or product is not finite whenever an operand is not, so its result alone is

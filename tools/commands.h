@@ -38,6 +38,7 @@ Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddChartCommand(CLI::App& command, const Global& global);
 Runner AddServeCommand(CLI::App& command, const Global& global);
 Runner AddScreenCommand(CLI::App& command, const Global& global);
 
@@ -55,6 +56,8 @@ void RequireFormula(const FormulaInput& input);
 // Compiles the formula. A fault in it is printed on stderr with its position (and, for the name
 // of an indicator, how to run it) and gives none; an unknown @NAME is thrown.
 std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input, const host::Library& library);
+// The parameters of --set items NAME=VALUE; throws std::invalid_argument for a malformed one.
+formula::Parameters ParseParameters(const std::vector<std::string>& items);
 // Only --formulas, and the folders it gives with those of the environment and the shipped one.
 void AddFormulaFolders(CLI::App& command, std::vector<std::string>& dirs);
 std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>& dirs);

@@ -15,8 +15,6 @@
 
 namespace qorvex::tool {
 
-namespace {
-
 // K=V pairs of --set; CLI11 has already split them at commas.
 formula::Parameters ParseParameters(const std::vector<std::string>& items) {
   formula::Parameters parameters;
@@ -36,6 +34,8 @@ formula::Parameters ParseParameters(const std::vector<std::string>& items) {
   }
   return parameters;
 }
+
+namespace {
 
 // A regular file of at most the longest formula. Opened without blocking and checked on the
 // open file, so a FIFO without a writer, a device or a directory is refused, never waited on or

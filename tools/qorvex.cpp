@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
         qorvex::tool::AddFunctionsCommand);
     add("indicators", "list the indicator library's formulas, or show one",
         qorvex::tool::AddIndicatorsCommand);
+    add("chart", "draw formulas over an instrument's bars as a PNG or SVG chart",
+        qorvex::tool::AddChartCommand);
     add("demo", "run a showcase of classic formulas on the bundled sample data",
         qorvex::tool::AddDemoCommand);
     add("serve", "serve the workbench: a local web page to write formulas and see them on the chart",
