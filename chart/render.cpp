@@ -14,6 +14,12 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps the fonts it has matched for the life of the process (a fixed cache, the same
+// after one chart or a thousand), which the leak checker reports at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace qorvex::chart {
 
 namespace {
