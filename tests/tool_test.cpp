@@ -186,7 +186,8 @@ TEST(Tool, DemoRunsEveryShowcaseOnTheSample) {
   }
 }
 
-// Each malformed input: the tool exits with status 1 and one message naming where it failed.
+// Each malformed input: the tool exits with status 1 (2 for a fault of the command line itself)
+// and one message naming where it failed.
 TEST(Tool, EveryMalformedInputGetsItsMessage) {
   const std::string good = Write("good.csv", kUserBars).string();
   const std::string badNumber = Write("bad_number.csv", "date,open,high,low,close\n2024-01-02,1,2,0.5,x\n").string();
@@ -202,6 +203,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> messages;  // each must appear on stderr
+    int status = 1;
   };
   const Case cases[] = {
       {{"eval", "MAA(C,5)"},
@@ -221,13 +223,13 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},
-      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
-      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
-      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}, 2},
+      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}, 2},
+      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}, 2},
       {{"eval", "--code", "999999", "C"}, {"0.999999", "; the sample instruments are 0.000651, 0.300750, "}},
-      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},
+      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}, 2},
       {{"eval", "A:=C"}, {"the formula has no output line"}},
       {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}},
       {{"functions", "--category", "nothing"}, {"no category nothing"}},
@@ -237,7 +239,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
     std::string shown;
     for (const auto& a : c.args) shown += a.substr(0, 60) + " ";
     EXPECT_TRUE(run.exited) << shown;
-    EXPECT_EQ(run.status, 1) << shown << run.err;
+    EXPECT_EQ(run.status, c.status) << shown << run.err;
     EXPECT_EQ(run.out, "") << shown;
     for (const auto& message : c.messages) {
       EXPECT_NE(run.err.find(message), std::string::npos) << shown << "\n" << run.err;

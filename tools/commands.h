@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ struct Global {
   std::string libraryPath = host::Library::DefaultPath();
 };
 
-// Runs a parsed command; returns the exit status. Errors are thrown.
+// A fault of the command line itself, such as options that do not go together: the tool exits
+// with status 2, as it does for an option CLI11 refuses.
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// Runs a parsed command; returns the exit status. Errors are thrown: UsageError for a fault of
+// the command line (exit status 2), anything else for one in a formula or data (1).
 using Runner = std::function<int()>;
 
 // Each adds its options to the subcommand `command`.
@@ -40,6 +48,7 @@ struct FormulaInput {
   std::optional<std::string> formula, file;
   std::vector<std::string> set;
   std::vector<std::string> formulaDirs;
+  bool noWarnings = false;
 };
 void AddFormulaInput(CLI::App& command, FormulaInput& input);
 // For a command's callback: one of FORMULA and --file is required.
