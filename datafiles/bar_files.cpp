@@ -80,6 +80,22 @@ std::optional<Column> ColumnOf(std::string_view header) {
 // Far more columns than any bars file has; a header beyond it is not a header.
 constexpr size_t kMaxColumns = 1024;
 
+// How often a byte occurs in the text, eight bytes at a time: a byte of the word is 0 after the
+// XOR exactly where the text has the byte.
+size_t CountByte(std::string_view text, char byte) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(byte);
+  size_t count = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const uint64_t x = word ^ pattern;
+    count += static_cast<size_t>(__builtin_popcountll(~(((x & kLow7) + kLow7) | x | kLow7)));
+  }
+  for (; i < text.size(); ++i) count += text[i] == byte;
+  return count;
+}
+
 struct Cell {
   std::string_view text;
   size_t offset;  // of the cell's first character, for messages
@@ -123,6 +139,7 @@ class Rows {
       }
       if (index < keep) row.cells.push_back(cell);
       if (pos >= text.size()) return true;
+      if (row.count == keep && text[pos] == delimiter && CountRest(row)) return true;
       const char c = text[pos];
       if (c == delimiter) {
         ++pos;
@@ -153,6 +170,22 @@ class Rows {
       if (p >= text.size()) pos = p;
       return;
     }
+  }
+
+  // The cells no longer kept are only counted: without quotes up to the end of the line, the
+  // delimiters tell how many, at memory speed, so an absurdly wide row costs no more than its
+  // bytes. False when a quote needs the careful reading.
+  bool CountRest(Row& row) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    const std::string_view rest(text.data() + pos, end - pos);
+    if (rest.find('"') != std::string_view::npos) return false;
+    row.count += CountByte(rest, delimiter);
+    pos = end;
+    if (pos < text.size()) {
+      ++pos;
+      ++line;
+    }
+    return true;
   }
 
   void SkipLine() {
@@ -314,21 +347,6 @@ NumberRead ReadNumber(std::string_view s, double& value) {
   return NumberRead::Ok;
 }
 
-// Line feeds in the text, eight bytes at a time: a byte of the word is 0 after the XOR exactly
-// where the text has a line feed.
-size_t CountLines(std::string_view text) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  size_t count = 0, i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
-    count += static_cast<size_t>(__builtin_popcountll(~(((x & kLow7) + kLow7) | x | kLow7)));
-  }
-  for (; i < text.size(); ++i) count += text[i] == '\n';
-  return count;
-}
-
 class BarParser {
  public:
   BarParser(const SourceText& source, int16_t period, const BarOptions& options)
@@ -351,7 +369,7 @@ class BarParser {
     ReadHeader(row, out);
 
     // One bar per line at most: the result is allocated once.
-    out.bars.reserve(CountLines(src.text) + 1);
+    out.bars.reserve(CountByte(src.text, '\n') + 1);
     PreferHugePages(out.bars.data(), out.bars.capacity() * sizeof(BarRecord));
     while (rows.Next(row, headerFields + 1)) {
       if (row.broken) continue;

@@ -515,7 +515,7 @@ void CheckDateFormat(std::string_view format) {
   if (error.empty() && !(parts.year && parts.month && parts.day))
     error = "a year (%Y or %y), a month (%m or %b) and a day (%d)";
   if (!error.empty()) {
-    throw std::invalid_argument("--date-format '" + Shown(format) + "': expected " + error);
+    throw std::invalid_argument("expected " + error + " in the date form '" + Shown(format) + "'");
   }
 }
 
