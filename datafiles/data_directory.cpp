@@ -314,6 +314,16 @@ std::optional<int32_t> DataDirectory::BlockMembers(std::string_view name) const 
   return it != blockMembers.end() ? std::optional<int32_t>(it->second) : std::nullopt;
 }
 
+int32_t ParseDate(std::string_view text) {
+  Stamp stamp;
+  const std::string expected = ParseStamp(text, stamp);
+  if (!expected.empty() || stamp.time >= 0) {
+    throw std::invalid_argument("expected a date (YYYY-MM-DD or YYYYMMDD), found '" + Shown(text) +
+                                "'");
+  }
+  return stamp.date;
+}
+
 std::filesystem::path SampleDirectory() {
   // The source tree's samples from a build tree, or the installed copy.
   const std::string marker = "0." + std::string(DefaultSampleCode()) + ".json";

@@ -183,6 +183,12 @@ struct InstrumentFacts {
   std::optional<std::pair<uint16_t, std::string>> industryIndex;  // market and code
 };
 
+// Instrument facts and block counts files are at most this long: a facts file is a few hundred
+// kilobytes even with decades of daily tables, and reading one takes at most about 16 times its
+// size (a list of one-letter names), so a file at the limit is read within 150 MB. Arrays and
+// objects nest at most 64 levels deep.
+inline constexpr size_t kMaxJsonFileBytes = size_t{8} << 20;
+
 InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name);
 InstrumentFacts ReadInstrument(const std::filesystem::path& file);
 
@@ -199,8 +205,19 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
                            const std::optional<std::filesystem::path>& instrument, int16_t period,
                            const BarOptions& options = {});
 
+// Instruments to evaluate one by one, and the data source answering for the others: what a
+// screen runs over.
+class MarketSource : public host::DataSource {
+ public:
+  // The instruments that have bars of the period, by market and code.
+  virtual std::vector<host::InstrumentKey> Instruments(int16_t period) const = 0;
+  // Reads one instrument's facts and bars of the period (kPeriodUnset: the period its facts
+  // name, else day); nothing is kept. Throws DataError for a missing or malformed file.
+  virtual LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const = 0;
+};
+
 // A data directory (layout above) as the host's data source. Safe to use from many threads.
-class DataDirectory : public host::DataSource {
+class DataDirectory : public MarketSource {
  public:
   // Lists the directory and reads blocks.json; throws DataError when the directory is missing
   // or a file name breaks the layout.
@@ -212,12 +229,12 @@ class DataDirectory : public host::DataSource {
   host::InstrumentKey Resolve(std::string_view code) const;
   // The instruments that have bars of the period (or finer ones to build them from), by market
   // and code.
-  std::vector<host::InstrumentKey> Instruments(int16_t period) const;
+  std::vector<host::InstrumentKey> Instruments(int16_t period) const override;
   // Reads one instrument's facts and bars of the period (kPeriodUnset: the period its facts
   // name, else day), built from the closest finer bars file when it has none of the period;
   // nothing is kept. Throws DataError for a missing or malformed file. The options apply to
   // this instrument's bars; the index bars Find reads take only the date form.
-  LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const;
+  LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const override;
   LoadedInstrument Load(std::string_view code, int16_t period) const {
     return Load(Resolve(code), period);
   }
@@ -246,6 +263,10 @@ class DataDirectory : public host::DataSource {
   mutable std::mutex cacheMutex;
   mutable std::map<std::pair<host::InstrumentKey, int16_t>, Cached> cache;
 };
+
+// A date as the bar files write it (YYYY-MM-DD, YYYY/MM/DD or YYYYMMDD, no time of day), as
+// YYYYMMDD; throws std::invalid_argument saying what was expected.
+int32_t ParseDate(std::string_view text);
 
 // The bundled synthetic sample data (a data directory) and its default instrument.
 std::filesystem::path SampleDirectory();

@@ -40,6 +40,7 @@ py::array_t<T> Adopt(std::vector<T>&& values) {
 struct Bars {
   std::vector<BarRecord> records;  // oldest first
   std::vector<std::string> absentFields;
+  std::vector<std::string> notes;  // for the user: rows left out, columns not used
   int16_t period = kPeriodDay;
   bool reversed = false;  // the rows were given newest first
 };
@@ -210,7 +211,10 @@ Bars BarsFromColumns(const std::vector<std::string>& headers, const py::list& co
     w.out += '\n';
     if (row == 0) firstRowEnd = w.out.size();
   }
-  bars.records = datafiles::ParseBars(w.out, name, period, &bars.absentFields);
+  datafiles::BarFile file = datafiles::ParseBarFile(w.out, name, period);
+  bars.records = std::move(file.bars);
+  bars.absentFields = std::move(file.absentFields);
+  bars.notes = std::move(file.notes);
   // The reader turns newest-first rows around; the results go back in the rows' own order.
   if (bars.records.size() > 1) {
     const auto first = datafiles::ParseBars(std::string_view(w.out).substr(0, firstRowEnd), name, period);
@@ -354,6 +358,7 @@ PYBIND11_MODULE(_qorvex, m) {
   py::class_<Bars>(m, "Bars")
       .def_property_readonly("period", [](const Bars& b) { return b.period; })
       .def_property_readonly("absent_fields", [](const Bars& b) { return b.absentFields; })
+      .def_property_readonly("notes", [](const Bars& b) { return b.notes; })
       .def("__len__", [](const Bars& b) { return b.records.size(); })
       .def("columns", &BarColumns);
 
@@ -376,11 +381,21 @@ PYBIND11_MODULE(_qorvex, m) {
 
   m.def("parse_period", [](const std::string& text) { return datafiles::ParsePeriod(text); });
   m.def("period_name", &datafiles::PeriodName);
-  m.def("read_bars", [](const std::string& path, int16_t period) {
-    Bars bars;
-    bars.period = period;
+  // A bars file as the tool reads one: its period from the name when not given, coarser
+  // periods built from finer bars.
+  m.def("read_bars", [](const std::string& path, int16_t period, bool skipBadRows, bool adjust,
+                        const std::string& dateFormat) {
+    datafiles::BarOptions options;
+    options.skipBadRows = skipBadRows;
+    options.adjust = adjust;
+    options.dateFormat = dateFormat;
     py::gil_scoped_release unlocked;
-    bars.records = datafiles::ReadBars(path, period, &bars.absentFields);
+    datafiles::LoadedInstrument loaded = datafiles::LoadFiles(path, std::nullopt, period, options);
+    Bars bars;
+    bars.records = std::move(loaded.bars);
+    bars.absentFields = std::move(loaded.absentFields);
+    bars.notes = std::move(loaded.notes);
+    bars.period = loaded.period;
     return bars;
   });
   m.def("bars_from_columns", &BarsFromColumns);

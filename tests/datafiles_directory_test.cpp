@@ -17,28 +17,14 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "tests/support/harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace qorvex::datafiles {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary one, removed with the fixture.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> serial{0};
-    path = fs::temp_directory_path() /
-           ("qorvex_datafiles_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path / name, std::ios::binary) << text;
-    return path / name;
-  }
-  fs::path path;
-};
+using test::TempDir;
 
 constexpr const char* kDay =
     "date,open,high,low,close,volume,amount\n2024-01-02,1,2,1,1.5,10,15\n2024-01-03,1.5,2,1,2,20,"

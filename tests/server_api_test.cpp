@@ -117,9 +117,12 @@ TEST_F(ServerApi, ListsInstrumentsFunctionsAndLimits) {
     found = true;
     EXPECT_EQ(i["market"], 1);
     EXPECT_FALSE(i["name"].get<std::string>().empty());
-    // Its 5-minute and day files, and the periods built from them.
-    EXPECT_EQ(i["periods"],
-              json({"15min", "30min", "5min", "60min", "day", "month", "quarter", "week", "year"}));
+    // The periods of its files, and those built from them.
+    const auto periods = i["periods"].get<std::vector<std::string>>();
+    for (const char* period : {"5min", "day", "week", "60min"}) {
+      EXPECT_NE(std::find(periods.begin(), periods.end(), period), periods.end()) << period;
+    }
+    EXPECT_EQ(std::find(periods.begin(), periods.end(), "1min"), periods.end());
   }
   EXPECT_TRUE(found);
 

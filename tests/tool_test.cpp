@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,118 +13,12 @@
 #include <sstream>
 
 #include "datafiles/market_files.h"
-
-extern char** environ;
+#include "tests/support/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  bool exited = false;  // false when a signal ended the tool
-  int status = -1;
-  std::string out, err;
-  double seconds = 0;  // wall time of the run
-  long maxRssKb = 0;   // the tool's peak resident memory
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A directory of this run's files, removed at exit.
-fs::path Scratch() {
-  static const struct Dir {
-    fs::path path = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } dir;
-  return dir.path;
-}
-
-fs::path Write(const std::string& name, const std::string& content) {
-  const fs::path path = Scratch() / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
-// Runs the built tool with stdout and stderr opened on the two paths; the wait status, or -1
-// when it could not be started.
-int Spawn(const std::vector<std::string>& args, const char* stdoutPath, const char* stderrPath,
-          rusage* usage = nullptr) {
-  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, stderrPath, O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY,
-                                   0600);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    wait4(pid, &status, 0, usage);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
-}
-
-Outcome Tool(const std::vector<std::string>& args) {
-  const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
-  Outcome run;
-  rusage usage{};
-  const auto start = std::chrono::steady_clock::now();
-  const int status = Spawn(args, out.c_str(), err.c_str(), &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxRssKb = usage.ru_maxrss;
-  if (status != -1) {
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
-}
-
-// Runs the tool with stderr on a pseudo-terminal; returns what it wrote there.
-std::string ToolStderrOnTerminal(const std::vector<std::string>& args) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-  const std::string slave = ptsname(master);
-  std::string shown;
-  if (Spawn(args, "/dev/null", slave.c_str()) != -1) {
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-      shown.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  close(master);
-  return shown;
-}
-
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, by)) parts.push_back(part);
-  if (!text.empty() && text.back() == by) parts.push_back("");
-  return parts;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  auto lines = Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
+using namespace qorvex::test;
 
 // The bundled default instrument's daily bars, read with the data reader.
 std::vector<qorvex::BarRecord> SampleBars() {
@@ -294,7 +187,8 @@ TEST(Tool, DemoRunsEveryShowcaseOnTheSample) {
   }
 }
 
-// Each malformed input: the tool exits with status 1 and one message naming where it failed.
+// Each malformed input: the tool exits with status 1 (2 for a fault of the command line itself)
+// and one message naming where it failed.
 TEST(Tool, EveryMalformedInputGetsItsMessage) {
   const std::string good = Write("good.csv", kUserBars).string();
   const std::string badNumber = Write("bad_number.csv", "date,open,high,low,close\n2024-01-02,1,2,0.5,x\n").string();
@@ -310,6 +204,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> messages;  // each must appear on stderr
+    int status = 1;
   };
   const Case cases[] = {
       {{"eval", "MAA(C,5)"},
@@ -329,13 +224,13 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},
-      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
-      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
-      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}, 2},
+      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}, 2},
+      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}, 2},
       {{"eval", "--code", "999999", "C"}, {"0.999999", "; the sample instruments are 0.000651, 0.300750, "}},
-      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},
+      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}, 2},
       {{"eval", "A:=C"}, {"the formula has no output line"}},
       {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}},
       {{"functions", "--category", "nothing"}, {"no category nothing"}},
@@ -345,7 +240,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
     std::string shown;
     for (const auto& a : c.args) shown += a.substr(0, 60) + " ";
     EXPECT_TRUE(run.exited) << shown;
-    EXPECT_EQ(run.status, 1) << shown << run.err;
+    EXPECT_EQ(run.status, c.status) << shown << run.err;
     EXPECT_EQ(run.out, "") << shown;
     for (const auto& message : c.messages) {
       EXPECT_NE(run.err.find(message), std::string::npos) << shown << "\n" << run.err;
@@ -400,7 +295,7 @@ TEST(Tool, DataOptionsReadVendorFilesAndSayWhatTheyDid) {
        {"date,O,H,L,C,V", "2024-01-02,5,6,4,5,100", "2024-01-03,10,11,9,11,200"}, ""},
       {"--date-format", {"--bars", us, "--date-format", "%m/%d/%Y", "--format", "csv", "C"}, 0,
        {"date,C", "2024-01-02,1.5", "2024-01-03,1.8"}, ""},
-      {"a date format without a day", {"--bars", us, "--date-format", "%m/%Y", "C"}, 105, {},
+      {"a date format without a day", {"--bars", us, "--date-format", "%m/%Y", "C"}, 2, {},
        "--date-format: expected a year (%Y or %y), a month (%m or %b) and a day (%d) in the date "
        "form '%m/%Y'\nRun with --help for more information.\n"},
       {"weeks built from days", {"--bars", days, "--period", "week", "--format", "csv", "O;H;L;C;V"}, 0,
@@ -408,10 +303,10 @@ TEST(Tool, DataOptionsReadVendorFilesAndSayWhatTheyDid) {
       {"a finer period than the file's", {"--bars", named, "--period", "5min", "C"}, 1, {},
        "qorvex: expected a period the bars' own (day) or a whole multiple of it: 5min bars cannot be "
        "built from day bars, it is finer\n"},
-      {"--last 0", {"--bars", days, "--last", "0", "C"}, 105, {},
+      {"--last 0", {"--bars", days, "--last", "0", "C"}, 2, {},
        "--last: expected a count of bars of 1 or more, found 0\nRun with --help for more "
        "information.\n"},
-      {"--last -1", {"--bars", days, "--last", "-1", "C"}, 105, {},
+      {"--last -1", {"--bars", days, "--last", "-1", "C"}, 2, {},
        "--last: expected a count of bars of 1 or more, found -1\nRun with --help for more "
        "information.\n"},
   };
@@ -437,13 +332,17 @@ TEST(Tool, AnAbsurdlyWideRowIsRefusedQuickly) {
     for (int i = 0; i < 45000000 / (1 << 20); ++i) out << block;
     out << std::string(45000000 % (1 << 20), ',') << "\n";
   }
-  const Outcome run = Tool({"eval", "--bars", wide.string(), "C"});
+  const fs::path err = Scratch() / "wide.err";
+  rusage usage{};
+  const auto start = std::chrono::steady_clock::now();
+  const int status = Spawn({"eval", "--bars", wide.string(), "C"}, "/dev/null", err.c_str(), &usage);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   fs::remove(wide);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "qorvex: " + wide.string() +
-                         ":2:20: expected 5 fields as in the header, found 45000005\n");
-  EXPECT_LT(run.seconds, 2.0);
-  EXPECT_LT(run.maxRssKb, 300 * 1024);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(Slurp(err), "qorvex: " + wide.string() +
+                            ":2:20: expected 5 fields as in the header, found 45000005\n");
+  EXPECT_LT(took.count(), 2.0);
+  EXPECT_LT(usage.ru_maxrss, 300 * 1024);  // KiB
 }
 
 }  // namespace

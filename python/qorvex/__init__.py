@@ -11,6 +11,7 @@ The GIL is released while the library computes, so threads evaluate in parallel.
 """
 
 import os
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -19,7 +20,7 @@ from . import _qorvex
 from ._errors import DataError, FormulaError
 
 __all__ = ["evaluate", "functions", "help", "load_bars", "load_instrument", "sample_directory",
-           "DataError", "FormulaError", "Instrument"]
+           "DataError", "FormulaError", "Instrument", "QorvexWarning"]
 
 Instrument = _qorvex.Facts
 Instrument.__doc__ = "An instrument's facts, read by load_instrument."
@@ -37,14 +38,31 @@ def _period_code(period):
     return _qorvex.parse_period(str(period))
 
 
-def load_bars(path, period=None):
-    """Bars of a CSV or tab-separated file, read by the tool's reader, as a DataFrame indexed by
-    date ("date", datetime64) with columns open, high, low, close, volume, amount, and
+class QorvexWarning(UserWarning):
+    """What a reader tells the user without failing: rows left out, columns read but not used."""
+
+
+def _warn_notes(bars, stacklevel):
+    for note in bars.notes:
+        warnings.warn(note, QorvexWarning, stacklevel=stacklevel + 1)
+
+
+def load_bars(path, period=None, *, skip_bad_rows=False, adjust=False, date_format=None):
+    """Bars of a CSV or tab-separated file, read as the tool reads ``--bars``, as a DataFrame
+    indexed by date ("date", datetime64) with columns open, high, low, close, volume, amount, and
     open_interest, advancing, declining where the file has them. A missing volume or amount
-    column is NaN throughout, never 0. ``period`` ("day", "5min", …; day by default) is kept in
-    ``attrs["period"]`` for evaluate. Raises DataError with file, line and column."""
-    code = _period_code(period) if period is not None else _period_code("day")
-    bars = _qorvex.read_bars(os.fspath(path), code)
+    column is NaN throughout, never 0.
+
+    ``period`` ("day", "5min", …) is the file's (from ``NAME.<period>.csv``, else day) when not
+    given; a coarser one is built from the file's bars. It is kept in ``attrs["period"]`` for
+    evaluate. ``skip_bad_rows`` leaves out rows whose values fail a check, ``adjust`` scales
+    prices by an Adj Close column, ``date_format`` (strftime-style) reads other date forms; what
+    the reader notes (rows left out, columns not used) is issued as a QorvexWarning and kept in
+    ``attrs["notes"]``. Raises DataError with file, line and column."""
+    code = _period_code(period) if period is not None else -1
+    bars = _qorvex.read_bars(os.fspath(path), code, bool(skip_bad_rows), bool(adjust),
+                             date_format or "")
+    _warn_notes(bars, 2)
     return _bars_frame(bars)
 
 
@@ -57,6 +75,7 @@ def _bars_frame(bars):
             data[name] = columns[name]
     frame = pd.DataFrame(data, index=index)
     frame.attrs["period"] = _qorvex.period_name(bars.period)
+    frame.attrs["notes"] = list(bars.notes)
     return frame
 
 
@@ -113,7 +132,9 @@ def _bars_of(frame, period):
         raise TypeError(f"bars: expected a pandas DataFrame, found {type(frame).__name__}")
     headers, columns = _columns(frame)
     try:
-        return _qorvex.bars_from_columns(headers, columns, period, "<DataFrame>")
+        bars = _qorvex.bars_from_columns(headers, columns, period, "<DataFrame>")
+        _warn_notes(bars, 3)
+        return bars
     except DataError as e:
         # Without a period bars are daily, keyed by date: intraday bars then meet as duplicates.
         if "one bar per date" in str(e):

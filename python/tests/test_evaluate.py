@@ -1,4 +1,5 @@
 import threading
+import warnings
 import time
 
 import numpy as np
@@ -50,6 +51,38 @@ def test_intraday_bars_and_parameters():
                           "--set", "N=7", formula)
     result = qorvex.evaluate(formula, bars, params={"N": 7})
     assert_same(result, expected)
+
+
+# Bars files read as the tool reads --bars: the period from the name, coarser periods built,
+# the reader's options.
+BAD_ROW = "date,open,high,low,close,Adj Close\n2024-01-02,1,2,0.5,1.5,0.75\n" \
+          "2024-01-03,1,2,3,1.5,0.75\n2024-01-04,1,2,0.5,1.8,0.9\n"
+READ_CASES = [
+    # (file text or sample name, load_bars options, tool options)
+    ("0.300750.5min.csv", {}, []),
+    ("0.300750.day.csv", {"period": "week"}, ["--period", "week"]),
+    (BAD_ROW, {"skip_bad_rows": True, "adjust": True}, ["--skip-bad-rows", "--adjust"]),
+    ("date,open,high,low,close\n02.01.2024,1,2,0.5,1.5\n03.01.2024,1,2,0.5,1.7\n",
+     {"date_format": "%d.%m.%Y"}, ["--date-format", "%d.%m.%Y"]),
+]
+
+
+@pytest.mark.parametrize("source, options, tool_options", READ_CASES)
+def test_load_bars_reads_as_the_tool(tmp_path, source, options, tool_options):
+    if source.endswith(".csv"):
+        path = SAMPLES / source
+    else:
+        path = tmp_path / "bars.csv"
+        path.write_text(source)
+    formula = "O:O; H:H; L:L; C:C; V:VOL"
+    expected = tool_frame("--bars", str(path), *tool_options, formula)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        bars = qorvex.load_bars(path, **options)
+    _, _, err = run_tool("eval", "--bars", str(path), *tool_options, formula)
+    notes = [line.removeprefix("qorvex: ") for line in err.splitlines()]
+    assert [str(w.message) for w in caught] == notes == bars.attrs["notes"]
+    assert_same(qorvex.evaluate(formula, bars), expected)
 
 
 def test_index_order_and_invalid_bars(sample_bars):
