@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ struct Global {
   std::string libraryPath = host::Library::DefaultPath();
 };
 
-// Runs a parsed command; returns the exit status. Errors are thrown.
+// A fault of the command line itself, such as options that do not go together: the tool exits
+// with status 2, as it does for an option CLI11 refuses.
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// Runs a parsed command; returns the exit status. Errors are thrown: UsageError for a fault of
+// the command line (exit status 2), anything else for one in a formula or data (1).
 using Runner = std::function<int()>;
 
 // Each adds its options to the subcommand `command`.
@@ -30,6 +38,7 @@ Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddChartCommand(CLI::App& command, const Global& global);
 Runner AddServeCommand(CLI::App& command, const Global& global);
 Runner AddScreenCommand(CLI::App& command, const Global& global);
 
@@ -39,6 +48,7 @@ struct FormulaInput {
   std::optional<std::string> formula, file;
   std::vector<std::string> set;
   std::vector<std::string> formulaDirs;
+  bool noWarnings = false;
 };
 void AddFormulaInput(CLI::App& command, FormulaInput& input);
 // For a command's callback: one of FORMULA and --file is required.
@@ -46,6 +56,8 @@ void RequireFormula(const FormulaInput& input);
 // Compiles the formula. A fault in it is printed on stderr with its position (and, for the name
 // of an indicator, how to run it) and gives none; an unknown @NAME is thrown.
 std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input, const host::Library& library);
+// The parameters of --set items NAME=VALUE; throws std::invalid_argument for a malformed one.
+formula::Parameters ParseParameters(const std::vector<std::string>& items);
 // Only --formulas, and the folders it gives with those of the environment and the shipped one.
 void AddFormulaFolders(CLI::App& command, std::vector<std::string>& dirs);
 std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>& dirs);
