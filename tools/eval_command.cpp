@@ -100,15 +100,14 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   command.add_flag("--single-bar", o->singleBar,
                    "evaluate bar by bar through the library's single-bar mode, as on each new tick "
                    "(see below)");
-  command.footer(SingleBarNote());
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr during long runs");
   // For tests of the progress line: how long a run goes before it shows.
   command.add_option("--progress-after", o->progressAfter)->group("");
   command.footer(fmt::format(
       "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'.\n"
       "Limits: a formula is at most {} bytes, with at most {} output lines and {} calls, operators and\n"
-      "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n",
-      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries));
+      "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n{}",
+      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries, SingleBarNote()));
   command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }
