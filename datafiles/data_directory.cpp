@@ -4,12 +4,10 @@
 #include <map>
 #include <string>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "datafiles/source_text.h"
-
-#ifndef QORVEX_SAMPLE_DIR
-#error "QORVEX_SAMPLE_DIR must name the bundled sample directory"
-#endif
+#include "host/locate.h"
 
 namespace qorvex::datafiles {
 
@@ -52,7 +50,7 @@ host::Instrument RecordOf(const InstrumentFacts& facts) {
 
 LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts* facts,
                         int16_t period, std::vector<BarRecord> bars,
-                        std::vector<std::string> absent) {
+                        std::vector<std::string> absent, std::vector<std::string> notes = {}) {
   LoadedInstrument out;
   out.market = market;
   out.code = std::move(code);
@@ -61,6 +59,7 @@ LoadedInstrument Loaded(uint16_t market, std::string code, const InstrumentFacts
   out.bars = std::move(bars);
   out.sessions = facts != nullptr ? facts->sessions : DefaultSessions();
   out.absentFields = std::move(absent);
+  out.notes = std::move(notes);
   if (facts != nullptr) out.record = std::make_shared<host::Instrument>(RecordOf(*facts));
   return out;
 }
@@ -132,6 +131,26 @@ InstrumentFacts ReadMatchingFacts(const std::filesystem::path& file, uint16_t ma
   return facts;
 }
 
+// The period a bars file's name gives as its last part before the extension (0.300750.5min.csv,
+// daily.week.csv), by name only: a numeric code could be part of the instrument's code.
+std::optional<int16_t> PeriodInName(const std::filesystem::path& file) {
+  const std::string stem = file.stem().string();
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string part = Lower(stem.substr(dot + 1));
+  for (const auto& [name, code] : kPeriods) {
+    if (part == name) return code;
+  }
+  return std::nullopt;
+}
+
+// The period of the file an instrument's bars of `period` come from.
+std::optional<int16_t> SourceOf(const DirectoryEntry& entry, int16_t period) {
+  std::vector<int16_t> have;
+  for (const auto& [p, file] : entry.bars) have.push_back(p);
+  return SourcePeriod(have, period);
+}
+
 }  // namespace
 
 int16_t ParsePeriod(std::string_view text) {
@@ -163,13 +182,18 @@ std::string PeriodName(int16_t period) {
 std::array<int16_t, 8> DefaultSessions() { return {570, 690, 780, 900, 900, 900, 900, 900}; }
 
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
-                           const std::optional<std::filesystem::path>& instrument, int16_t period) {
+                           const std::optional<std::filesystem::path>& instrument, int16_t period,
+                           const BarOptions& options) {
   std::optional<InstrumentFacts> facts;
   if (instrument) facts = ReadInstrument(*instrument);
-  if (period == kPeriodUnset)
-    period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
-  std::vector<std::string> absent;
-  std::vector<BarRecord> barList = ReadBars(bars, period, &absent);
+  // The file's own period: the facts', else its name's; a file that names none holds day bars,
+  // or the intraday bars asked for.
+  const std::optional<int16_t> own = facts && facts->period ? facts->period : PeriodInName(bars);
+  if (period == kPeriodUnset) period = own.value_or(int16_t{kPeriodDay});
+  const int16_t filePeriod = own.value_or(IsIntradayPeriod(period) ? period : int16_t{kPeriodDay});
+  BarFile file = ReadBarFile(bars, filePeriod, options);
+  std::vector<BarRecord> barList = AggregateBars(file.bars, filePeriod, period,
+                                                 facts ? facts->sessions : DefaultSessions());
 
   uint16_t market = 0;
   std::string code;
@@ -185,11 +209,11 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
     }
   }
   return Loaded(market, code, facts ? &*facts : nullptr, period, std::move(barList),
-                std::move(absent));
+                std::move(file.absentFields), std::move(file.notes));
 }
 
-DataDirectory::DataDirectory(std::filesystem::path path)
-    : dir(std::move(path)), files(ScanDirectory(dir)) {
+DataDirectory::DataDirectory(std::filesystem::path path, BarOptions barOptions)
+    : dir(std::move(path)), options(std::move(barOptions)), files(ScanDirectory(dir)) {
   const std::filesystem::path blocks = dir / "blocks.json";
   if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
     for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
@@ -225,7 +249,7 @@ host::InstrumentKey DataDirectory::Resolve(std::string_view code) const {
 std::vector<host::InstrumentKey> DataDirectory::Instruments(int16_t period) const {
   std::vector<host::InstrumentKey> keys;
   for (const auto& [key, entry] : files) {
-    if (entry.bars.count(period)) keys.push_back(key);
+    if (SourceOf(entry, period)) keys.push_back(key);
   }
   return keys;
 }
@@ -239,18 +263,20 @@ LoadedInstrument DataDirectory::Load(const host::InstrumentKey& key, int16_t per
   if (period == kPeriodUnset) {
     period = facts && facts->period ? *facts->period : int16_t{kPeriodDay};
   }
-  const auto bars = entry.bars.find(period);
-  if (bars == entry.bars.end()) {
+  const std::optional<int16_t> source = SourceOf(entry, period);
+  if (!source) {
     std::string have;
     for (const auto& [p, file] : entry.bars) have += (have.empty() ? "" : ", ") + PeriodName(p);
     FailFile(dir.string(), "expected " + PeriodName(period) + " bars of " +
                                std::to_string(key.first) + "." + key.second +
+                               " or finer ones to build them from" +
                                (have.empty() ? "; it has no bars" : "; it has " + have));
   }
-  std::vector<std::string> absent;
-  std::vector<BarRecord> barList = ReadBars(bars->second, period, &absent);
+  BarFile file = ReadBarFile(entry.bars.at(*source), *source, options);
+  std::vector<BarRecord> barList = AggregateBars(file.bars, *source, period,
+                                                 facts ? facts->sessions : DefaultSessions());
   return Loaded(key.first, key.second, facts ? &*facts : nullptr, period, std::move(barList),
-                std::move(absent));
+                std::move(file.absentFields), std::move(file.notes));
 }
 
 std::shared_ptr<const host::Instrument> DataDirectory::Find(uint16_t market, std::string_view code,
@@ -266,8 +292,13 @@ std::shared_ptr<const host::Instrument> DataDirectory::Find(uint16_t market, std
       std::optional<InstrumentFacts> facts;
       if (entry->second.facts) facts = ReadMatchingFacts(*entry->second.facts, market, entry->first.second);
       auto record = std::make_shared<host::Instrument>(facts ? RecordOf(*facts) : host::Instrument{});
-      if (const auto bars = entry->second.bars.find(period); bars != entry->second.bars.end()) {
-        record->bars[period] = ReadBars(bars->second, period);
+      if (const auto source = SourceOf(entry->second, period)) {
+        // Index bars are read as they are: rows left out or prices adjusted would go unseen.
+        BarOptions indexOptions;
+        indexOptions.dateFormat = options.dateFormat;
+        record->bars[period] =
+            AggregateBars(ReadBarFile(entry->second.bars.at(*source), *source, indexOptions).bars,
+                          *source, period, facts ? facts->sessions : DefaultSessions());
       }
       cached.data = std::move(record);
     } catch (const DataError& e) {
@@ -283,7 +314,24 @@ std::optional<int32_t> DataDirectory::BlockMembers(std::string_view name) const 
   return it != blockMembers.end() ? std::optional<int32_t>(it->second) : std::nullopt;
 }
 
-std::filesystem::path SampleDirectory() { return QORVEX_SAMPLE_DIR; }
+int32_t ParseDate(std::string_view text) {
+  Stamp stamp;
+  const std::string expected = ParseStamp(text, stamp);
+  if (!expected.empty() || stamp.time >= 0) {
+    throw std::invalid_argument("expected a date (YYYY-MM-DD or YYYYMMDD), found '" + Shown(text) +
+                                "'");
+  }
+  return stamp.date;
+}
+
+std::filesystem::path SampleDirectory() {
+  // The source tree's samples from a build tree, or the installed copy.
+  const std::string marker = "0." + std::string(DefaultSampleCode()) + ".json";
+  if (auto dir = host::DataDirectory("samples", "samples", marker)) return *dir;
+  throw DataError("cannot find the bundled sample data (samples/" + marker +
+                  " beside the build tree or share/qorvex/samples in the install prefix); set "
+                  "QORVEX_SAMPLES to its directory");
+}
 
 std::string_view DefaultSampleCode() { return "300750"; }
 

@@ -83,10 +83,18 @@
 namespace qorvex::datafiles {
 
 // what() = "FILE:LINE:COLUMN: what was expected" (LINE and COLUMN are 1-based; COLUMN counts
-// characters; an error about a whole file has no line and column).
+// characters; an error about a whole file has no line and column). A bars file is checked whole:
+// its error carries the first kShownFaults faults and the count of all, and what() lists them one
+// a line, then "FILE: N faults" when there is more than one.
 struct DataError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit DataError(const std::string& fault);
+  DataError(std::vector<std::string> faults, size_t total, std::string_view name);
+
+  std::vector<std::string> faults;  // the first few, each "FILE:LINE:COLUMN: expected …"
+  size_t total = 1;                 // every fault found
 };
+
+inline constexpr size_t kShownFaults = 10;
 
 struct LoadedInstrument {
   uint16_t market = 0;
@@ -96,6 +104,7 @@ struct LoadedInstrument {
   std::vector<BarRecord> bars;            // oldest first
   std::array<int16_t, 8> sessions{};      // sessionMinutes for the kernel
   std::vector<std::string> absentFields;  // "volume", "amount": columns the bars file lacked
+  std::vector<std::string> notes;         // for the user: rows left out, columns not used
   // What the host answers for this instrument while it is evaluated (its facts); null without
   // a facts file.
   std::shared_ptr<const host::Instrument> record;
@@ -114,11 +123,54 @@ std::string PeriodName(int16_t period);
 // The trading sessions of the Shanghai and Shenzhen markets: 09:30-11:30, 13:00-15:00.
 std::array<int16_t, 8> DefaultSessions();
 
+// How a bars file is read.
+struct BarOptions {
+  // Rows whose values fail a check (open or close outside low-high, a low above the high,
+  // a negative volume, amount or open interest, an empty, NA, NaN or null cell in a used column)
+  // are left out and listed in BarFile::notes instead of failing the file.
+  bool skipBadRows = false;
+  // Open, high, low and close scaled by adjusted close / close, bar by bar; volumes as they are.
+  bool adjust = false;
+  // strftime-style form of the date cells (%Y %y %m %b %B %d %e %H %M %S %T %%); empty: the
+  // usual forms.
+  std::string dateFormat;
+};
+
+// Throws std::invalid_argument when the form has an unknown directive or lacks a date part.
+void CheckDateFormat(std::string_view format);
+
+// The largest bars file read (a documented cap, far above any real file).
+inline constexpr uintmax_t kMaxBarFileBytes = uintmax_t{4} << 30;
+
+struct BarFile {
+  std::vector<BarRecord> bars;            // oldest first
+  std::vector<std::string> absentFields;  // "volume", "amount": columns the file lacked
+  std::vector<std::string> notes;         // rows left out (the first kShownFaults, then the
+                                          // count) and columns read but not used
+};
+
 // Bars of one file. `name` is the file name used in messages.
+BarFile ParseBarFile(std::string_view bytes, std::string_view name, int16_t period,
+                     const BarOptions& options = {});
+BarFile ReadBarFile(const std::filesystem::path& file, int16_t period,
+                    const BarOptions& options = {});
 std::vector<BarRecord> ParseBars(std::string_view bytes, std::string_view name, int16_t period,
                                  std::vector<std::string>* absentFields = nullptr);
 std::vector<BarRecord> ReadBars(const std::filesystem::path& file, int16_t period,
                                 std::vector<std::string>* absentFields = nullptr);
+
+// Bars of a coarser period built from finer ones: open of the first bar, highest high, lowest
+// low, close of the last, summed volume and amount, open interest and breadth counts of the last.
+// Weeks run Monday to Sunday; months, quarters and years are calendar ones; such a bar is dated
+// by its last bar's date. Minute buckets follow the sessions (never across a break or two days)
+// and are dated by their end. A bucket without bars gives no bar. `to` must be `from` or a whole
+// multiple of it (minutes of minutes; day or longer of minutes; week, month, quarter and year of
+// days; quarter and year of months; year of quarters); otherwise std::invalid_argument names both.
+std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t from, int16_t to,
+                                     const std::array<int16_t, 8>& sessions);
+// Of the periods a source has, the one `wanted` is best built from: `wanted` itself, else the
+// coarsest that AggregateBars builds it from.
+std::optional<int16_t> SourcePeriod(const std::vector<int16_t>& available, int16_t wanted);
 
 // Facts of one instrument, as read from its JSON file.
 struct InstrumentFacts {
@@ -131,6 +183,12 @@ struct InstrumentFacts {
   std::optional<std::pair<uint16_t, std::string>> industryIndex;  // market and code
 };
 
+// Instrument facts and block counts files are at most this long: a facts file is a few hundred
+// kilobytes even with decades of daily tables, and reading one takes at most about 16 times its
+// size (a list of one-letter names), so a file at the limit is read within 150 MB. Arrays and
+// objects nest at most 64 levels deep.
+inline constexpr size_t kMaxJsonFileBytes = size_t{8} << 20;
+
 InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name);
 InstrumentFacts ReadInstrument(const std::filesystem::path& file);
 
@@ -140,26 +198,43 @@ std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view b
 
 // Reads a bars file and, optionally, the instrument's facts; returns what the kernel needs.
 // Without a facts file the instrument is named by the bars file: "<market>.<code>[.<period>].csv"
-// gives both, any other stem is the code on market 0.
+// gives both, any other stem is the code on market 0. The file's own period is the facts'
+// period, else the one its name gives (NAME.<period>.csv), else day, or the intraday period
+// asked for; a coarser `period` is built from it (AggregateBars).
 LoadedInstrument LoadFiles(const std::filesystem::path& bars,
-                           const std::optional<std::filesystem::path>& instrument, int16_t period);
+                           const std::optional<std::filesystem::path>& instrument, int16_t period,
+                           const BarOptions& options = {});
+
+// Instruments to evaluate one by one, and the data source answering for the others: what a
+// screen runs over.
+class MarketSource : public host::DataSource {
+ public:
+  // The instruments that have bars of the period, by market and code.
+  virtual std::vector<host::InstrumentKey> Instruments(int16_t period) const = 0;
+  // Reads one instrument's facts and bars of the period (kPeriodUnset: the period its facts
+  // name, else day); nothing is kept. Throws DataError for a missing or malformed file.
+  virtual LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const = 0;
+};
 
 // A data directory (layout above) as the host's data source. Safe to use from many threads.
-class DataDirectory : public host::DataSource {
+class DataDirectory : public MarketSource {
  public:
   // Lists the directory and reads blocks.json; throws DataError when the directory is missing
   // or a file name breaks the layout.
-  explicit DataDirectory(std::filesystem::path dir);
+  explicit DataDirectory(std::filesystem::path dir, BarOptions options = {});
 
   const std::filesystem::path& Path() const { return dir; }
   // "<code>" (unique in the directory) or "<market>.<code>"; throws DataError when the directory
   // has no such instrument, naming the choices when the code is on several markets.
   host::InstrumentKey Resolve(std::string_view code) const;
-  // The instruments that have a bars file of the period, by market and code.
-  std::vector<host::InstrumentKey> Instruments(int16_t period) const;
+  // The instruments that have bars of the period (or finer ones to build them from), by market
+  // and code.
+  std::vector<host::InstrumentKey> Instruments(int16_t period) const override;
   // Reads one instrument's facts and bars of the period (kPeriodUnset: the period its facts
-  // name, else day); nothing is kept. Throws DataError for a missing or malformed file.
-  LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const;
+  // name, else day), built from the closest finer bars file when it has none of the period;
+  // nothing is kept. Throws DataError for a missing or malformed file. The options apply to
+  // this instrument's bars; the index bars Find reads take only the date form.
+  LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const override;
   LoadedInstrument Load(std::string_view code, int16_t period) const {
     return Load(Resolve(code), period);
   }
@@ -182,11 +257,16 @@ class DataDirectory : public host::DataSource {
   };
 
   std::filesystem::path dir;
+  BarOptions options;
   std::map<host::InstrumentKey, Files> files;
   std::map<std::string, int32_t, std::less<>> blockMembers;
   mutable std::mutex cacheMutex;
   mutable std::map<std::pair<host::InstrumentKey, int16_t>, Cached> cache;
 };
+
+// A date as the bar files write it (YYYY-MM-DD, YYYY/MM/DD or YYYYMMDD, no time of day), as
+// YYYYMMDD; throws std::invalid_argument saying what was expected.
+int32_t ParseDate(std::string_view text);
 
 // The bundled synthetic sample data (a data directory) and its default instrument.
 std::filesystem::path SampleDirectory();

@@ -35,7 +35,14 @@ void Map2(const double* a, const double* b, double* out, size_t from, size_t to,
 }
 
 // Cloned for AVX2 where the processor has it: the loops are short enough that the width counts.
-__attribute__((target_clones("avx2", "default")))
+// Not under ThreadSanitizer: in an executable the clones' resolver runs before its runtime has
+// started, and crashes.
+#if defined(__SANITIZE_THREAD__)
+#define QORVEX_OPERATOR_CLONES
+#else
+#define QORVEX_OPERATOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+QORVEX_OPERATOR_CLONES
 void RunBinary(TokenKind op, const double* a, const double* b, double* out, size_t from, size_t to) {
   // One loop per operator, so each compiles to a tight loop without a switch inside. A sum,
   // difference or product is not finite whenever an operand is not, so its result alone is
@@ -140,22 +147,26 @@ struct Instrument::SharedArea {
 namespace {
 
 // The process's broadcasts by the value's bits. An instrument holds the ones it uses; the rest
-// are kept while they take less than kKeptBroadcastBytes in all.
+// are kept while they take less than kKeptBroadcastBytes in all. The bytes are counted as
+// broadcasts come and go, and the unused ones are looked for only when the total has doubled
+// since the last look, so making n broadcasts costs O(n log n), not a walk over all per new one.
 constexpr size_t kKeptBroadcastBytes = size_t{256} << 20;
 std::mutex broadcastMutex;
 std::map<uint64_t, std::shared_ptr<const Instrument::SharedArea>> sharedBroadcasts;
+size_t sharedBroadcastBytes = 0;
+size_t nextDropAbove = kKeptBroadcastBytes;
 
 void DropUnusedBroadcasts() {
-  size_t bytes = 0;
-  for (const auto& [bits, area] : sharedBroadcasts) bytes += area->width * sizeof(double);
-  for (auto it = sharedBroadcasts.begin(); bytes > kKeptBroadcastBytes && it != sharedBroadcasts.end();) {
+  if (sharedBroadcastBytes <= nextDropAbove) return;
+  for (auto it = sharedBroadcasts.begin(); it != sharedBroadcasts.end() && sharedBroadcastBytes > kKeptBroadcastBytes;) {
     if (it->second.use_count() == 1) {
-      bytes -= it->second->width * sizeof(double);
+      sharedBroadcastBytes -= it->second->width * sizeof(double);
       it = sharedBroadcasts.erase(it);
     } else {
       ++it;
     }
   }
+  nextDropAbove = std::max(kKeptBroadcastBytes, 2 * sharedBroadcastBytes);
 }
 
 }  // namespace
@@ -171,6 +182,8 @@ const double* Instrument::Broadcast(double value, size_t width) {
       area->values.reset(AllocateArea(width));
       std::fill_n(area->values.get(), width, value);
       area->width = width;
+      if (shared != nullptr) sharedBroadcastBytes -= shared->width * sizeof(double);
+      sharedBroadcastBytes += width * sizeof(double);
       shared = std::move(area);
     }
     mine = shared;
@@ -212,6 +225,20 @@ std::vector<std::pair<std::string, double>> Formula::ParameterValues() const {
   return program->parameters;
 }
 
+const std::vector<Warning>& Formula::Warnings() const { return program->warnings; }
+
+std::vector<Formula::OutputLine> Formula::Outputs() const {
+  std::vector<OutputLine> lines;
+  for (const Output& o : program->outputs) {
+    const Line::Kind kind = o.kind == ValueKind::Series   ? Line::Kind::Series
+                            : o.kind == ValueKind::Number ? Line::Kind::Number
+                            : o.kind == ValueKind::Text   ? Line::Kind::Text
+                                                          : Line::Kind::Drawing;
+    lines.push_back({o.name, o.named, kind});
+  }
+  return lines;
+}
+
 namespace {
 
 // One call site's pointer arrays, built once per evaluation.
@@ -230,7 +257,7 @@ constexpr size_t kArrayItems = 50;
 }  // namespace
 
 std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* stats,
-                                    const Progress& progress) {
+                                    const Progress& progress) const {
   Program& p = *program;
   host::Kernel& kernel = instrument.Kernel();
   const host::Evaluating answering(kernel, instrument.record.get());

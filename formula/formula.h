@@ -147,6 +147,14 @@ struct Stats {
   size_t routineCalls = 0;
 };
 
+// Limits on a formula, each refused at compile time with its position; a real formula never
+// meets them. Every call, operator, drawing argument and distinct number or text takes one
+// series of the bars' length, so a formula at the limits needs at most 16 KiB per bar for
+// its series and 2 KiB per bar for its output lines.
+inline constexpr size_t kMaxFormulaBytes = size_t{64} << 10;
+inline constexpr size_t kMaxOutputLines = 256;
+inline constexpr size_t kMaxSeries = 2048;
+
 struct Program;
 
 class Formula {
@@ -154,6 +162,11 @@ class Formula {
   // Throws FormulaError for a fault in the text, std::invalid_argument for a parameter the
   // formula does not use. The formula keeps copies of the rows it calls; the library must stay
   // loaded while it is evaluated.
+  //
+  // Warnings, in text order: a constant period beyond ±2^31 (periods are 32-bit in the
+  // library, so REF(C,2147483648) is not a reference that far back); a variable defined and
+  // never used; a variable or output line named as a parameter given from outside, which it
+  // hides from there on.
   static Formula Compile(std::string_view source, const host::Library& library,
                          const Parameters& parameters = {});
 
@@ -170,13 +183,23 @@ class Formula {
   // different threads at once with one formula. Throws std::runtime_error with the data
   // source's message when it failed to answer a request (a malformed index file).
   std::vector<Line> Evaluate(Instrument& instrument, Mode mode = Mode::WholeSeries,
-                             Stats* stats = nullptr, const Progress& progress = {});
+                             Stats* stats = nullptr, const Progress& progress = {}) const;
+
+  // The output lines Evaluate gives, in formula order, without their values.
+  struct OutputLine {
+    std::string name;
+    bool named = false;
+    Line::Kind kind = Line::Kind::Series;
+  };
+  std::vector<OutputLine> Outputs() const;
 
   // The table index of every row the formula calls, in evaluation order.
   std::vector<int> CalledRows() const;
 
   // The parameters the formula uses, with the values in force.
   std::vector<std::pair<std::string, double>> ParameterValues() const;
+
+  const std::vector<Warning>& Warnings() const;
 
  private:
   explicit Formula(std::unique_ptr<Program> program);

@@ -1,82 +1,19 @@
 // The records shared with the host: the calculation kernel, its bars, and the host callbacks.
-// Every layout is packed and little-endian; the static_asserts pin each offset.
+// Every layout is packed and little-endian, defined and pinned offset by offset in the C header
+// that hosts build against (frame/qorvex.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/qorvex.h"
+
 namespace qorvex {
 
-// Both host callbacks: (code, market, request, area, count, 0, 0, flag, extra) -> result.
-using HostCallback = int32_t (*)(const char* code, uint16_t market, int16_t request, void* area,
-                                 int32_t count, int64_t zero1, int64_t zero2, uint8_t flag,
-                                 void* extra);
-
-#pragma pack(push, 1)
-
-struct BarRecord {
-  int64_t dateTime;  // decimal digits YYYYMMDDhhmmssmmm
-  double open;
-  double high;
-  double low;
-  double close;
-  double amount;
-  double volume;
-  double openInterest;
-  uint8_t hostBytes1[12];
-  int32_t advancing;
-  uint8_t hostBytes2[4];
-  int32_t declining;
-};
-
-struct CalcKernel {
-  uint8_t hostBytes1[17];
-  uint16_t market;
-  char code[32];
-  int16_t period;
-  int32_t barCount;
-  uint8_t hostBytes2[4];
-  uint8_t requestFlag;
-  uint8_t hostBytes3[24];
-  int32_t currentIndex;
-  HostCallback kernelCallback;
-  uint8_t hostBytes4[10];
-  BarRecord* bars;
-  uint8_t hostBytes5[17];
-  uint8_t kernelId[16];
-  uint16_t sysParam;
-  int8_t fullSeries;
-  uint8_t hostBytes6[26];
-  int16_t sessionMinutes[8];
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(BarRecord) == 88);
-static_assert(offsetof(BarRecord, dateTime) == 0);
-static_assert(offsetof(BarRecord, open) == 8);
-static_assert(offsetof(BarRecord, high) == 16);
-static_assert(offsetof(BarRecord, low) == 24);
-static_assert(offsetof(BarRecord, close) == 32);
-static_assert(offsetof(BarRecord, amount) == 40);
-static_assert(offsetof(BarRecord, volume) == 48);
-static_assert(offsetof(BarRecord, openInterest) == 56);
-static_assert(offsetof(BarRecord, advancing) == 76);
-static_assert(offsetof(BarRecord, declining) == 84);
-
-static_assert(sizeof(CalcKernel) == 194);
-static_assert(offsetof(CalcKernel, market) == 17);
-static_assert(offsetof(CalcKernel, code) == 19);
-static_assert(offsetof(CalcKernel, period) == 51);
-static_assert(offsetof(CalcKernel, barCount) == 53);
-static_assert(offsetof(CalcKernel, requestFlag) == 61);
-static_assert(offsetof(CalcKernel, currentIndex) == 86);
-static_assert(offsetof(CalcKernel, kernelCallback) == 90);
-static_assert(offsetof(CalcKernel, bars) == 108);
-static_assert(offsetof(CalcKernel, kernelId) == 133);
-static_assert(offsetof(CalcKernel, sysParam) == 149);
-static_assert(offsetof(CalcKernel, fullSeries) == 151);
-static_assert(offsetof(CalcKernel, sessionMinutes) == 178);
+// The records and callbacks are the C boundary header's; the frame names them in its namespace.
+using ::BarRecord;
+using ::CalcKernel;
+using ::HostCallback;
 
 // Period codes of the kernel's bars and of K-line requests.
 enum PeriodCode : int16_t {

@@ -15,6 +15,7 @@ namespace {
 std::atomic<Library*> activeHost{nullptr};
 Library* registeringHost = nullptr;
 thread_local const Evaluating* currentEvaluation = nullptr;
+thread_local const DataSource* currentSource = nullptr;
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
@@ -140,6 +141,14 @@ Evaluating::~Evaluating() { currentEvaluation = outer; }
 
 const Evaluating* Evaluating::Current() { return currentEvaluation; }
 
+AnsweringFrom::AnsweringFrom(const DataSource* source) : outer(currentSource) {
+  currentSource = source;
+}
+
+AnsweringFrom::~AnsweringFrom() { currentSource = outer; }
+
+const DataSource* AnsweringFrom::Current() { return currentSource; }
+
 int32_t Library::Answer(Request& r) {
   const Evaluating* evaluation = Evaluating::Current();
   // Nothing may unwind through the library's routines.
@@ -154,6 +163,8 @@ int32_t Library::Answer(Request& r) {
 }
 
 int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) const {
+  const DataSource* threadSource = AnsweringFrom::Current();
+  const DataSource* source = threadSource != nullptr ? threadSource : dataSource.get();
   const bool own = evaluation != nullptr && evaluation->Names(r.market, r.code);
   // Requests without a period of their own (industry index bars) take the evaluation's.
   const int16_t period = IsPeriodCode(r.request) ? r.request
@@ -162,8 +173,8 @@ int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) cons
   // Held until the area is filled: the source's data lives at least that long.
   std::shared_ptr<const Instrument> found;
   const Instrument* named = own ? evaluation->record : nullptr;
-  if (named == nullptr && dataSource) {
-    found = dataSource->Find(r.market, r.code, period);
+  if (named == nullptr && source != nullptr) {
+    found = source->Find(r.market, r.code, period);
     named = found.get();
   }
   const RequestKind kind = Classify(r, named);
@@ -181,8 +192,8 @@ int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) cons
     case RequestKind::IndustryIndexBars:
       if (named == nullptr) break;
       data.industryIndexBars = named->industryIndexBars;
-      if (data.industryIndexBars.empty() && named->industryIndex && dataSource) {
-        industry = dataSource->Find(named->industryIndex->first, named->industryIndex->second, period);
+      if (data.industryIndexBars.empty() && named->industryIndex && source != nullptr) {
+        industry = source->Find(named->industryIndex->first, named->industryIndex->second, period);
         if (industry != nullptr) {
           if (const auto it = industry->bars.find(period); it != industry->bars.end()) {
             data.industryIndexBars = it->second;
@@ -191,9 +202,9 @@ int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) cons
       }
       break;
     case RequestKind::BlockMemberCount:
-      if (r.area != nullptr && dataSource) {
+      if (r.area != nullptr && source != nullptr) {
         const auto* text = static_cast<const char*>(r.area);
-        data.blockMembers = dataSource->BlockMembers(std::string_view(text, strnlen(text, 256)));
+        data.blockMembers = source->BlockMembers(std::string_view(text, strnlen(text, 256)));
       }
       break;
     default:

@@ -17,8 +17,8 @@
 //
 // Answers. A request that names the instrument a thread is evaluating (see Evaluating) is
 // answered from that instrument: its own bars from the kernel, its facts from the record the
-// evaluation gave. Every other request is answered from the data source; without one, with 0
-// and nothing written. A source that fails (throws) gets the request answered with 0; the
+// evaluation gave. Every other request is answered from the data source (the thread's, see
+// AnsweringFrom, else the library's); without one, with 0 and nothing written. A source that fails (throws) gets the request answered with 0; the
 // failure is kept by the thread's evaluation (Evaluating::Error). The host keeps no state per request. Logging, scripted answers and
 // faults are the test rig's (host/scripted_library.h).
 #pragma once
@@ -36,6 +36,7 @@
 #include "frame/function_table.h"
 #include "frame/kernel.h"
 #include "host/data_source.h"
+#include "host/locate.h"
 
 namespace qorvex::host {
 
@@ -61,7 +62,7 @@ struct Row {
 
 class Library {
  public:
-  static const char* DefaultPath() { return QORVEX_LIBRARY_PATH; }
+  static std::string DefaultPath() { return LibraryPath().string(); }
 
   // Loads the library and registers its rows with this host's callback.
   explicit Library(const std::string& path = DefaultPath());
@@ -145,6 +146,22 @@ class Evaluating {
   std::string ownCode;
   const Evaluating* outer;
   mutable std::string error;
+};
+
+// While it lives, requests made on this thread that no evaluation answers go to `source` in
+// place of the library's own: so threads may answer from different sources at once (two screens
+// of two directories). Scopes nest; the innermost answers.
+class AnsweringFrom {
+ public:
+  explicit AnsweringFrom(const DataSource* source);
+  ~AnsweringFrom();
+  AnsweringFrom(const AnsweringFrom&) = delete;
+  AnsweringFrom& operator=(const AnsweringFrom&) = delete;
+
+  static const DataSource* Current();
+
+ private:
+  const DataSource* outer;
 };
 
 // The lock of the kernel events (held alone) and of the environment rows (held shared).

@@ -3,11 +3,12 @@
 namespace qorvex::host {
 
 int32_t ScriptedLibrary::Answer(Request& request) {
+  const std::lock_guard lock(answering);
   LoggedRequest entry;
   // The extra data is copied before answering, as the library handed it over.
   data.Describe(request, entry);
   const int32_t result = customHandler ? customHandler(request)
-                         : Source()    ? Library::Answer(request)
+                         : Source() || AnsweringFrom::Current() ? Library::Answer(request)
                                        : data.Answer(request);
   entry.code = request.code;
   entry.market = request.market;

@@ -2,11 +2,14 @@
 // place of the model, and a log of every request. The tests, the fuzzer and the benchmarks use
 // it; the tool and the screener use the plain Library, which keeps nothing per request.
 //
-// Answers come from, in this order: the handler, when one is set; the data source, when one is
-// set (Library's answers, evaluations first); else the script (Data()) with its faults.
+// Requests are answered one at a time (the log and the script are not shared-safe), so threads
+// may share the rig as they share the plain host. Answers come from, in this order: the handler, when one is set; the data source, when one is
+// set on the library or the thread (Library's answers, evaluations first); else the script
+// (Data()) with its faults.
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "host/library.h"
@@ -27,6 +30,7 @@ class ScriptedLibrary : public Library {
   int32_t Answer(Request& request) override;
 
  private:
+  std::mutex answering;
   MarketData data;
   RequestLog log;
   std::function<int32_t(Request&)> customHandler;

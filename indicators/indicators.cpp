@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "formula/syntax.h"
+#include "host/locate.h"
 
 namespace qorvex::indicators {
 
@@ -76,7 +77,12 @@ std::string Number(double value) { return fmt::format("{}", value); }
 
 }  // namespace
 
-fs::path ShippedDirectory() { return QORVEX_INDICATOR_DIR; }
+fs::path ShippedDirectory() {
+  // The source tree's folder from a build tree, or the installed copy; when neither is there,
+  // the install's place, which an @NAME then reports as missing.
+  if (auto dir = host::DataDirectory("indicators", "indicators/formulas", "MACD.formula")) return *dir;
+  return host::InstalledDataDirectory("indicators");
+}
 
 std::vector<fs::path> SearchPath(const std::vector<fs::path>& userDirs) {
   std::vector<fs::path> dirs = userDirs;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <list>
 #include <regex>
-#include <semaphore>
+#include <condition_variable>
 
 #include "chart/chart.h"
 #include "datafiles/dates.h"
@@ -123,7 +123,8 @@ struct Listed {
   std::optional<std::string> error;  // the facts file did not read
 };
 
-// The directory's instruments with bars, by "MARKET.CODE", with their names from the facts files.
+// The directory's instruments with bars, by "MARKET.CODE", with their names from the facts files
+// and the periods their bars are read or built in, in the order of the period codes.
 std::map<std::string, Listed> ListInstruments(const datafiles::DataDirectory& directory) {
   std::map<std::string, Listed> listed;
   for (int16_t period = 0; period <= 127; ++period) {
@@ -134,7 +135,6 @@ std::map<std::string, Listed> ListInstruments(const datafiles::DataDirectory& di
     }
   }
   for (auto& [id, l] : listed) {
-    std::sort(l.periods.begin(), l.periods.end());
     const auto facts = directory.Path() / (id + ".json");
     if (!std::filesystem::exists(facts)) continue;
     try {
@@ -166,7 +166,10 @@ struct Workbench::State {
   json functions;
   std::vector<std::filesystem::path> indicatorFolders = indicators::SearchPath();
 
-  std::counting_semaphore<> slots;
+  // Evaluations running, against limits.evaluations.
+  std::mutex slotsMutex;
+  std::condition_variable slotFreed;
+  size_t running = 0;
   // The instruments read last, so a page redrawing one chart does not read its files each time.
   std::mutex loadedMutex;
   std::list<std::pair<std::pair<std::string, int16_t>, std::shared_ptr<const datafiles::LoadedInstrument>>> loaded;
@@ -175,8 +178,9 @@ struct Workbench::State {
   std::map<std::string, std::shared_ptr<Run>> runs;
 
   State(host::Library& library, const std::filesystem::path& dir, Limits limits)
-      : library(library), directory(std::make_shared<const datafiles::DataDirectory>(dir)), limits(limits),
-        slots(static_cast<std::ptrdiff_t>(std::max<size_t>(1, limits.evaluations))) {}
+      : library(library), directory(std::make_shared<const datafiles::DataDirectory>(dir)), limits(limits) {
+    this->limits.evaluations = std::max<size_t>(1, limits.evaluations);
+  }
 };
 
 Workbench::Workbench(host::Library& library, std::filesystem::path dataDirectory, Limits limits)
@@ -296,18 +300,26 @@ namespace {
 // Holds one of the evaluation slots, or refuses with 503 after the queue wait.
 class Slot {
  public:
-  explicit Slot(std::counting_semaphore<>& slots, std::chrono::milliseconds wait) : slots(slots) {
-    if (!slots.try_acquire_for(wait)) {
+  explicit Slot(Workbench::State& s) : s(s) {
+    std::unique_lock lock(s.slotsMutex);
+    if (!s.slotFreed.wait_for(lock, s.limits.queueWait, [&] { return s.running < s.limits.evaluations; })) {
       throw ApiError(503, fmt::format("the server is busy: every evaluation slot stayed taken for {} ms; try again",
-                                      wait.count()));
+                                      s.limits.queueWait.count()));
     }
+    ++s.running;
   }
-  ~Slot() { slots.release(); }
+  ~Slot() {
+    {
+      std::lock_guard lock(s.slotsMutex);
+      --s.running;
+    }
+    s.slotFreed.notify_one();
+  }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
 
  private:
-  std::counting_semaphore<>& slots;
+  Workbench::State& s;
 };
 
 // The run a request named, registered for Cancel while it lasts.
@@ -371,17 +383,22 @@ std::shared_ptr<const datafiles::LoadedInstrument> Load(Workbench::State& s, con
   return loaded;
 }
 
-Evaluated RunEvaluation(Workbench::State& s, const json& request) {
-  const Parsed p = ParseEvaluation(request, s.limits, s.defaultInstrument);
+// A request's formula compiled: "@NAME" names an indicator. Its faults are the client's.
+struct Compiled {
+  indicators::Source source;
+  formula::Formula formula;
+};
+
+Compiled Compile(Workbench::State& s, const std::string& text, const formula::Parameters& parameters) {
   indicators::Source source;
   try {
-    source = indicators::Resolve(p.source, s.indicatorFolders);
+    source = indicators::Resolve(text, s.indicatorFolders);
   } catch (const indicators::IndicatorError& e) {
     throw ApiError(404, e.what());
   }
-  std::optional<formula::Formula> compiled;
   try {
-    compiled.emplace(formula::Formula::Compile(source.text, s.library, p.parameters));
+    formula::Formula compiled = formula::Formula::Compile(source.text, s.library, parameters);
+    return {std::move(source), std::move(compiled)};
   } catch (const formula::FormulaError& e) {
     json detail = FormulaErrorJson(e, source.text);
     if (source.indicator) detail["indicator"] = source.indicator->name;
@@ -393,8 +410,14 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
   } catch (const std::invalid_argument& e) {
     throw ApiError(422, e.what());
   }
+}
+
+Evaluated RunEvaluation(Workbench::State& s, const json& request) {
+  const Parsed p = ParseEvaluation(request, s.limits, s.defaultInstrument);
+  Compiled compiled = Compile(s, p.source, p.parameters);
+  const indicators::Source& source = compiled.source;
   RunRegistration run(s, p.run);
-  Slot slot(s.slots, s.limits.queueWait);
+  Slot slot(s);
   Evaluated result;
   result.id = p.instrument;
   result.source = source.text;
@@ -407,7 +430,7 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
     if (std::chrono::steady_clock::now() > deadline) throw Stopped{true};
   };
   try {
-    result.lines = compiled->Evaluate(instrument, p.mode, nullptr, check);
+    result.lines = compiled.formula.Evaluate(instrument, p.mode, nullptr, check);
   } catch (const Stopped& stopped) {
     if (stopped.timedOut) {
       throw ApiError(503, fmt::format("the evaluation was stopped at the time limit of {} ms",
@@ -415,7 +438,7 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
     }
     throw ApiError(409, "the evaluation was cancelled");
   }
-  result.parameters = compiled->ParameterValues();
+  result.parameters = compiled.formula.ParameterValues();
   return result;
 }
 

@@ -174,13 +174,14 @@ TEST(BarFiles, RejectedFormsNameFileLineAndColumn) {
       {"", kPeriodDay, "b.csv: expected a header row and bars, found no text"},
       {h, kPeriodDay, "b.csv:2:1: expected at least one bar after the header"},
       {"date,open,high,low,volume\n2024-01-02,1,1,1,1\n", kPeriodDay,
-       "b.csv:1:1: expected a header row naming the columns date, open, high, low and close "
-       "(separated by "
-       "commas or tabs); no close column found"},
-      {"date;open;high;low;close\n", kPeriodDay,
-       "b.csv:1:1: expected a header row naming the columns date, open, high, low and close "
-       "(separated by "
-       "commas or tabs); no date column found"},
+       "b.csv:1:1: expected a header row naming the columns date, open, high, low and close; "
+       "found the columns 'date', 'open', 'high', 'low', 'volume' (separated by commas); missing "
+       "close (named close, 收盘, 收盘价)"},
+      {"Datum;Open;High;Low;Schluss\n", kPeriodDay,
+       "b.csv:1:1: expected a header row naming the columns date, open, high, low and close; "
+       "found the columns 'Datum', 'Open', 'High', 'Low', 'Schluss' (separated by semicolons); "
+       "missing date (named date, datetime, tradedate, tradetime, index, 日期, 交易日期); close "
+       "(named close, 收盘, 收盘价)"},
       {"date,open,high,low,close,vol,volume\n", kPeriodDay,
        "b.csv:1:30: expected each field once: 'volume' names the volume again (column 6)"},
       {h + "2024-01-02,1,1,1,1,1\n", kPeriodDay,
@@ -192,24 +193,25 @@ TEST(BarFiles, RejectedFormsNameFileLineAndColumn) {
       {h + "2024-01-02,1,1,1,1.2.3,1,1\n", kPeriodDay,
        "b.csv:2:18: expected a number for close, found '1.2.3'"},
       {h + "2024-01-02,1,1,1,1,1e999,1\n", kPeriodDay,
-       "b.csv:2:20: expected a number for volume, found '1e999'"},
+       "b.csv:2:20: expected a number for volume within the range of a double (±1.8e308), found "
+       "'1e999'"},
       {h + "2024-01-02,1,1,1,inf,1,1\n", kPeriodDay,
        "b.csv:2:18: expected a number for close, found 'inf'"},
       {h + "2024-01-02,1,1,1,1,-5,1\n", kPeriodDay,
        "b.csv:2:20: expected a volume of 0 or more, found -5"},
       {h + "2024-01-02,1,1,2,1,1,1\n", kPeriodDay,
-       "b.csv:2:16: expected a low no higher than the high (1)"},
+       "b.csv:2:16: expected a low no higher than the high (1), found 2"},
       {h + "2024-01-02,1,2,1,2.5,1,1\n", kPeriodDay,
-       "b.csv:2:18: expected the close within the bar's low and high (1 to 2)"},
+       "b.csv:2:18: expected the close within the bar's low and high (1 to 2), found 2.5"},
       {h + "2023-02-29,1,1,1,1,1,1\n", kPeriodDay,
-       "b.csv:2:1: expected a calendar date, not 2023-2-29"},
+       "b.csv:2:1: expected a calendar date, found '2023-02-29'"},
       {h + "02/01/2024,1,1,1,1,1,1\n", kPeriodDay,
        "b.csv:2:1: expected a date as YYYY-MM-DD, YYYY/MM/DD or YYYYMMDD, optionally with a time "
-       "of day"},
+       "of day, found '02/01/2024'"},
       {h + "2024-01-02 25:00,1,1,1,1,1,1\n", kPeriodDay,
-       "b.csv:2:1: expected a time of day from 00:00:00 to 23:59:59"},
+       "b.csv:2:1: expected a time of day from 00:00:00 to 23:59:59, found '2024-01-02 25:00'"},
       {"date,time,open,high,low,close\n2024-01-02,9h35,1,1,1,1\n", kPeriod5Min,
-       "b.csv:2:12: expected a time of day as hh:mm[:ss[.mmm]] or hhmm[ss]"},
+       "b.csv:2:12: expected a time of day as hh:mm[:ss[.mmm]] or hhmm[ss], found '9h35'"},
       {"date,time,open,high,low,close\n2024-01-02 09:35,09:35,1,1,1,1\n", kPeriod5Min,
        "b.csv:2:1: expected a date without a time of day: the time column gives the time"},
       {h + "2024-01-02,1,1,1,1,1,1\n", kPeriod5Min,
@@ -271,7 +273,7 @@ TEST(BarFiles, AMissingFileIsNamed) {
     ReadBars("/nonexistent/bars.csv", kPeriodDay);
     ADD_FAILURE() << "accepted";
   } catch (const DataError& e) {
-    EXPECT_STREQ(e.what(), "/nonexistent/bars.csv: expected a readable file");
+    EXPECT_STREQ(e.what(), "/nonexistent/bars.csv: expected a readable file, found no such file");
   }
 }
 

@@ -17,28 +17,14 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "tests/support/harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace qorvex::datafiles {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary one, removed with the fixture.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> serial{0};
-    path = fs::temp_directory_path() /
-           ("qorvex_datafiles_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path / name, std::ios::binary) << text;
-    return path / name;
-  }
-  fs::path path;
-};
+using test::TempDir;
 
 constexpr const char* kDay =
     "date,open,high,low,close,volume,amount\n2024-01-02,1,2,1,1.5,10,15\n2024-01-03,1.5,2,1,2,20,"
@@ -99,12 +85,17 @@ TEST(LoadFiles, NamesTheInstrumentFromItsFactsOrItsFileName) {
   ASSERT_NE(c.record, nullptr);
   EXPECT_EQ(c.record->shareCapital.size(), 1u);
   EXPECT_TRUE(c.record->bars.empty()) << "the bars go to the kernel, not into the record";
-  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min).period, kPeriod1Min);
+  // The facts name the file's period: a coarser one is built from it, a finer one cannot be.
+  EXPECT_EQ(LoadFiles(dir.path / "x.csv", facts, kPeriod15Min).period, kPeriod15Min);
+  EXPECT_THROW(LoadFiles(dir.path / "x.csv", facts, kPeriod1Min), std::invalid_argument);
   // The bars are read for the period the facts give: these daily bars have no time of day.
-  EXPECT_EQ(
-      Error([&] { LoadFiles(dir.path / "prices.csv", facts, kPeriodUnset); }),
-      (dir.path / "prices.csv").string() +
-          ":2:1: expected a time of day for intraday bars (a time column or a date with a time)");
+  const std::string prices = (dir.path / "prices.csv").string();
+  EXPECT_EQ(Error([&] { LoadFiles(prices, facts, kPeriodUnset); }),
+            prices + ":2:1: expected a time of day for intraday bars (a time column or a date with a "
+                     "time)\n" +
+                prices + ":3:1: expected a time of day for intraday bars (a time column or a date "
+                         "with a time)\n" +
+                prices + ": 2 faults");
 }
 
 TEST(LoadDirectory, RejectedDirectories) {
@@ -133,12 +124,12 @@ TEST(LoadDirectory, RejectedDirectories) {
        {{"0.000001.day.csv", kDay}, {"0.000001.json", facts0}},
        "000001",
        kPeriod5Min,
-       ": expected 5min bars of 0.000001; it has day"},
+       ": expected 5min bars of 0.000001 or finer ones to build them from; it has day"},
       {"facts only",
        {{"0.000001.json", facts0}},
        "000001",
        kPeriodDay,
-       ": expected day bars of 0.000001; it has no bars"},
+       ": expected day bars of 0.000001 or finer ones to build them from; it has no bars"},
       {"facts of another instrument",
        {{"0.000002.day.csv", kDay}, {"0.000002.json", facts0}},
        "000002",

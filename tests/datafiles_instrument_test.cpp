@@ -185,7 +185,7 @@ TEST(InstrumentFiles, RejectedDocumentsPointAtTheFault) {
        "i.json:2:10: expected each date once: 2024-01-02 is also element 1"},
       {base + "\"shareCapital\": [{\"date\": \"2024-13-02\", \"totalShares\": 2, \"floatShares\": "
               "1}]}",
-       "i.json:1:59: expected a calendar date, not 2024-13-2 for 'date'"},
+       "i.json:1:59: expected a calendar date, found '2024-13-02' for 'date'"},
       {base + "\"shareCapital\": [{\"date\": \"2024-01-02 09:30\", \"totalShares\": 2, "
               "\"floatShares\": 1}]}",
        "i.json:1:59: expected a date without a time of day for 'date'"},
@@ -214,6 +214,42 @@ TEST(InstrumentFiles, RejectedDocumentsPointAtTheFault) {
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
+    try {
+      ParseInstrument(text, "i.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
+// Texts written with escapes are decoded; repeated keys are found at any depth, the first in
+// the file reported even when a later object closes first; nesting and size have limits.
+TEST(InstrumentFiles, EscapesRepeatsNestingAndSize) {
+  const InstrumentFacts f = ParseInstrument(
+      R"({"code": "600000", "mar\u006bet": 1, "name": "\u793a\"x\"", "concepts": ["a\\b", "c"]})", "i.json");
+  EXPECT_EQ(f.market, 1);
+  EXPECT_EQ(f.name, "示\"x\"");
+  EXPECT_EQ(f.data.blockLists.at(110), (std::vector<std::string>{"a\\b", "c"}));
+
+  const std::string deep = R"({"code": "600000", "market": 1, "quote": )" + std::string(100, '[');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"code": "1", "market": 1, "quote": {"dayLow": 1, "dayLow": 2}})",
+       "i.json:1:51: expected each key once in an object: 'dayLow' is given again"},
+      {R"({"code": "1", "c\u006fde": "2", "quote": {"dayLow": 1, "dayLow": 2}})",
+       "i.json:1:15: expected each key once in an object: 'code' is given again"},
+      {R"({"code": "1", "code": "2", "quote": {"dayLow": 1, "dayLow": 2})",  // never closed
+       "i.json:1:15: expected each key once in an object: 'code' is given again"},
+      {R"({"code": "1", "market": 1, "quote": {"dayLow": 1, "dayLow": })",
+       "i.json:1:51: expected each key once in an object: 'dayLow' is given again"},
+      // The root and 63 arrays are open when the 64th array starts.
+      {deep, "i.json:1:" + std::to_string(deep.find('[') + 64) +
+                 ": expected arrays and objects nested at most 64 levels deep"},
+      {std::string(kMaxJsonFileBytes + 1, ' '),
+       "i.json: expected at most 8 MiB of JSON, found " + std::to_string(kMaxJsonFileBytes + 1) + " bytes"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text.substr(0, 80));
     try {
       ParseInstrument(text, "i.json");
       ADD_FAILURE() << "accepted";

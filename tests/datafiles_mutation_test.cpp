@@ -40,6 +40,7 @@ template <typename Parse>
 void ExpectMessageOrLoad(const std::string& valid, Parse parse, uint32_t seed) {
   std::mt19937 rng(seed);
   const std::regex positioned(R"(^f:(\d+:\d+:)? expected [^\n\r]+$)");
+  const std::regex count(R"(^f: \d+ faults(, the first 10 shown)?$)");
   int rejected = 0;
   for (int i = 0; i < 3000; ++i) {
     const std::string text = Mutate(valid, rng);
@@ -47,7 +48,22 @@ void ExpectMessageOrLoad(const std::string& valid, Parse parse, uint32_t seed) {
       parse(text);
     } catch (const DataError& e) {
       ++rejected;
-      EXPECT_TRUE(std::regex_match(e.what(), positioned)) << e.what() << "\nfor:\n" << text;
+      // Every fault on a line of its own, then the count when there are several.
+      ASSERT_FALSE(e.faults.empty());
+      EXPECT_EQ(e.faults.size(), std::min(e.total, kShownFaults));
+      for (const std::string& fault : e.faults) {
+        EXPECT_TRUE(std::regex_match(fault, positioned)) << fault << "\nfor:\n" << text;
+      }
+      std::string expected;
+      for (const std::string& fault : e.faults) expected += (expected.empty() ? "" : "\n") + fault;
+      const std::string what = e.what();
+      if (e.total > 1) {
+        ASSERT_GT(what.size(), expected.size() + 1);
+        EXPECT_TRUE(std::regex_match(what.substr(expected.size() + 1), count)) << what;
+        EXPECT_EQ(what.substr(0, expected.size()), expected);
+      } else {
+        EXPECT_EQ(what, expected);
+      }
     } catch (const std::exception& e) {
       ADD_FAILURE() << "not a DataError: " << e.what() << "\nfor:\n" << text;
     }

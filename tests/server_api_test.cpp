@@ -117,7 +117,12 @@ TEST_F(ServerApi, ListsInstrumentsFunctionsAndLimits) {
     found = true;
     EXPECT_EQ(i["market"], 1);
     EXPECT_FALSE(i["name"].get<std::string>().empty());
-    EXPECT_EQ(i["periods"], json({"5min", "day"}));
+    // The periods of its files, and those built from them.
+    const auto periods = i["periods"].get<std::vector<std::string>>();
+    for (const char* period : {"5min", "day", "week", "60min"}) {
+      EXPECT_NE(std::find(periods.begin(), periods.end(), period), periods.end()) << period;
+    }
+    EXPECT_EQ(std::find(periods.begin(), periods.end(), "1min"), periods.end());
   }
   EXPECT_TRUE(found);
 
@@ -243,7 +248,7 @@ TEST_F(ServerApi, RefusesWhatItMustWithJsonErrors) {
       {"unknown period", "POST", "/api/evaluate", "application/json", R"j({"formula":"C","period":"fortnight"})j", {},
        400, "\"period\""},
       {"period the instrument lacks", "POST", "/api/evaluate", "application/json",
-       R"j({"formula":"C","period":"week"})j", {}, 422, "expected week bars"},
+       R"j({"formula":"C","period":"1min"})j", {}, 422, "expected 1min bars"},
       {"parameter not a number", "POST", "/api/evaluate", "application/json",
        R"j({"formula":"N:=3;MA(C,N)","parameters":{"N":"x"}})j", {}, 400, "N is not a number"},
       {"parameter the formula lacks", "POST", "/api/evaluate", "application/json",

@@ -12,111 +12,12 @@
 #include <sstream>
 
 #include "datafiles/market_files.h"
-
-extern char** environ;
+#include "tests/support/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  bool exited = false;  // false when a signal ended the tool
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A directory of this run's files, removed at exit.
-fs::path Scratch() {
-  static const struct Dir {
-    fs::path path = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } dir;
-  return dir.path;
-}
-
-fs::path Write(const std::string& name, const std::string& content) {
-  const fs::path path = Scratch() / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
-// Runs the built tool with stdout and stderr opened on the two paths; the wait status, or -1
-// when it could not be started.
-int Spawn(const std::vector<std::string>& args, const char* stdoutPath, const char* stderrPath) {
-  std::vector<std::string> argv = {QORVEX_TOOL_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, stderrPath, O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY,
-                                   0600);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
-}
-
-Outcome Tool(const std::vector<std::string>& args) {
-  const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
-  Outcome run;
-  const int status = Spawn(args, out.c_str(), err.c_str());
-  if (status != -1) {
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
-}
-
-// Runs the tool with stderr on a pseudo-terminal; returns what it wrote there.
-std::string ToolStderrOnTerminal(const std::vector<std::string>& args) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-  const std::string slave = ptsname(master);
-  std::string shown;
-  if (Spawn(args, "/dev/null", slave.c_str()) != -1) {
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-      shown.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  close(master);
-  return shown;
-}
-
-std::vector<std::string> Split(const std::string& text, char by) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, by)) parts.push_back(part);
-  if (!text.empty() && text.back() == by) parts.push_back("");
-  return parts;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  auto lines = Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
+using namespace qorvex::test;
 
 // The bundled default instrument's daily bars, read with the data reader.
 std::vector<qorvex::BarRecord> SampleBars() {
@@ -285,7 +186,8 @@ TEST(Tool, DemoRunsEveryShowcaseOnTheSample) {
   }
 }
 
-// Each malformed input: the tool exits with status 1 and one message naming where it failed.
+// Each malformed input: the tool exits with status 1 (2 for a fault of the command line itself)
+// and one message naming where it failed.
 TEST(Tool, EveryMalformedInputGetsItsMessage) {
   const std::string good = Write("good.csv", kUserBars).string();
   const std::string badNumber = Write("bad_number.csv", "date,open,high,low,close\n2024-01-02,1,2,0.5,x\n").string();
@@ -301,6 +203,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> messages;  // each must appear on stderr
+    int status = 1;
   };
   const Case cases[] = {
       {{"eval", "MAA(C,5)"},
@@ -316,17 +219,17 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", badDate, "C"}, {"qorvex: " + badDate + ":2:"}},
       {{"eval", "--bars", empty, "C"}, {"qorvex: " + empty}},
       {{"eval", "--bars", intraday, "C"}, {"qorvex: " + intraday + ":3:1: expected one bar per date",
-                                          "; bars with a time of day need --period"}},
+                                          "; bars with a time of day need an intraday period"}},
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},
-      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
-      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
-      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}, 2},
+      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}, 2},
+      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}, 2},
       {{"eval", "--code", "999999", "C"}, {"0.999999", "; the sample instruments are 0.000651, 0.300750, "}},
-      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},
+      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}, 2},
       {{"eval", "A:=C"}, {"the formula has no output line"}},
       {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}},
       {{"functions", "--category", "nothing"}, {"no category nothing"}},
@@ -336,7 +239,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
     std::string shown;
     for (const auto& a : c.args) shown += a.substr(0, 60) + " ";
     EXPECT_TRUE(run.exited) << shown;
-    EXPECT_EQ(run.status, 1) << shown << run.err;
+    EXPECT_EQ(run.status, c.status) << shown << run.err;
     EXPECT_EQ(run.out, "") << shown;
     for (const auto& message : c.messages) {
       EXPECT_NE(run.err.find(message), std::string::npos) << shown << "\n" << run.err;

@@ -3,10 +3,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,14 @@ struct Global {
   std::string libraryPath = host::Library::DefaultPath();
 };
 
-// Runs a parsed command; returns the exit status. Errors are thrown.
+// A fault of the command line itself, such as options that do not go together: the tool exits
+// with status 2, as it does for an option CLI11 refuses.
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// Runs a parsed command; returns the exit status. Errors are thrown: UsageError for a fault of
+// the command line (exit status 2), anything else for one in a formula or data (1).
 using Runner = std::function<int()>;
 
 // Each adds its options to the subcommand `command`.
@@ -30,7 +39,9 @@ Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddChartCommand(CLI::App& command, const Global& global);
 Runner AddServeCommand(CLI::App& command, const Global& global);
+Runner AddScreenCommand(CLI::App& command, const Global& global);
 
 // The formula a command runs: FORMULA (its text, or @NAME of an indicator), or --file; --set
 // parameters; --formulas folders of the user's own indicators (tools/formula_input.cpp).
@@ -38,6 +49,7 @@ struct FormulaInput {
   std::optional<std::string> formula, file;
   std::vector<std::string> set;
   std::vector<std::string> formulaDirs;
+  bool noWarnings = false;
 };
 void AddFormulaInput(CLI::App& command, FormulaInput& input);
 // For a command's callback: one of FORMULA and --file is required.
@@ -45,6 +57,8 @@ void RequireFormula(const FormulaInput& input);
 // Compiles the formula. A fault in it is printed on stderr with its position (and, for the name
 // of an indicator, how to run it) and gives none; an unknown @NAME is thrown.
 std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input, const host::Library& library);
+// The parameters of --set items NAME=VALUE; throws std::invalid_argument for a malformed one.
+formula::Parameters ParseParameters(const std::vector<std::string>& items);
 // Only --formulas, and the folders it gives with those of the environment and the shipped one.
 void AddFormulaFolders(CLI::App& command, std::vector<std::string>& dirs);
 std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>& dirs);
@@ -52,11 +66,34 @@ std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>
 // Where the bars come from: files, a data directory, or the bundled sample.
 struct DataOptions {
   std::optional<std::string> bars, instrument, data, code, period;
+  datafiles::BarOptions read;  // how bars files are read
 };
 void AddDataOptions(CLI::App& command, DataOptions& options);
 datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);
 
 // An instrument's bars in a kernel, with the library's environment attached.
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded);
+
+// How far a long run has come ("qorvex: VERB UNIT done of total (n%), rate/s, s left"), on
+// stderr when it is a terminal and only after `afterSeconds`, rewritten in place and cleared at
+// the end, so neither stdout nor a captured stderr ever holds it.
+class ProgressLine {
+ public:
+  ProgressLine(bool enabled, double afterSeconds, const char* verb, const char* unit);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void operator()(size_t done, size_t total);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled;
+  double after;
+  const char* verb;
+  const char* unit;
+  bool shown = false;
+  Clock::time_point start = Clock::now(), last;
+};
 
 }  // namespace qorvex::tool

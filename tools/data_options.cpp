@@ -18,35 +18,51 @@ void AddDataOptions(CLI::App& command, DataOptions& o) {
   command.add_option("--code", o.code,
                      "instrument in the data directory (CODE or MARKET.CODE); without --data, "
                      "one of the bundled sample instruments");
-  command.add_option("--period", o.period, "period of the bars: day, week, month, 5min, 1min, ...");
+  command.add_option("--period", o.period,
+                     "period of the bars: day, week, month, 5min, 1min, ...; coarser than the "
+                     "file's, its bars are built from the file's");
+  command.add_flag("--skip-bad-rows", o.read.skipBadRows,
+                   "leave out rows with bad values (prices outside low-high, negative volumes, "
+                   "empty or NA cells), listing them on stderr");
+  command.add_flag("--adjust", o.read.adjust,
+                   "scale open, high, low and close by the Adj Close column / close");
+  command.add_option("--date-format", o.read.dateFormat,
+                     "form of the date cells, strftime-style: %m/%d/%Y, %d.%m.%Y, %Y%m%d %H%M, ...")
+      ->check([](const std::string& format) {
+        try {
+          datafiles::CheckDateFormat(format);
+        } catch (const std::invalid_argument& e) {
+          return std::string(e.what());
+        }
+        return std::string();
+      });
 }
 
-datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& library) {
-  const int16_t period = o.period ? datafiles::ParsePeriod(*o.period) : datafiles::kPeriodUnset;
-  if (o.bars) {
-    if (o.data || o.code) throw std::invalid_argument("--bars reads one instrument: drop --data and --code");
-    try {
-      library.SetSource(nullptr);
-      return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
-                                                        : std::nullopt,
-                                  period);
-    } catch (const datafiles::DataError& e) {
-      // Without --period (or a facts file naming one) bars are daily, keyed by date: intraday
-      // bars then meet as duplicates, and the fix is not in the file.
-      if (o.period || std::string_view(e.what()).find("one bar per date") == std::string_view::npos) throw;
-      throw datafiles::DataError(std::string(e.what()) +
-                                 "; bars with a time of day need --period (5min, 1min, 60min, ...)");
-    }
+namespace {
+
+datafiles::LoadedInstrument Load(const DataOptions& o, host::Library& library) {
+  int16_t period = datafiles::kPeriodUnset;
+  try {
+    if (o.period) period = datafiles::ParsePeriod(*o.period);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(std::string("--period: ") + e.what());
   }
-  if (o.instrument) throw std::invalid_argument("--instrument goes with --bars");
+  if (o.bars) {
+    if (o.data || o.code) throw UsageError("--bars reads one instrument: drop --data and --code");
+    library.SetSource(nullptr);
+    return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
+                                                      : std::nullopt,
+                                period, o.read);
+  }
+  if (o.instrument) throw UsageError("--instrument goes with --bars");
   if (o.data) {
-    if (!o.code) throw std::invalid_argument("--data needs --code to name the instrument");
-    auto directory = std::make_shared<const datafiles::DataDirectory>(*o.data);
+    if (!o.code) throw UsageError("--data needs --code to name the instrument");
+    auto directory = std::make_shared<const datafiles::DataDirectory>(*o.data, o.read);
     library.SetSource(directory);
     return directory->Load(*o.code, period);
   }
   try {
-    auto directory = std::make_shared<const datafiles::DataDirectory>(datafiles::SampleDirectory());
+    auto directory = std::make_shared<const datafiles::DataDirectory>(datafiles::SampleDirectory(), o.read);
     library.SetSource(directory);
     return directory->Load(o.code ? std::string_view(*o.code) : datafiles::DefaultSampleCode(), period);
   } catch (const datafiles::DataError& e) {
@@ -61,6 +77,15 @@ datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& librar
     }
     throw datafiles::DataError(fmt::format("{}; the sample instruments are {}", e.what(), fmt::join(codes, ", ")));
   }
+}
+
+}  // namespace
+
+datafiles::LoadedInstrument LoadData(const DataOptions& o, host::Library& library) {
+  datafiles::LoadedInstrument loaded = Load(o, library);
+  // Rows left out and columns not used: the user sees what the run did not read.
+  for (const std::string& note : loaded.notes) fmt::print(stderr, "qorvex: {}\n", note);
+  return loaded;
 }
 
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded) {

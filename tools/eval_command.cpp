@@ -1,8 +1,6 @@
 // qorvex eval: one formula over one instrument's bars.
 #include <fmt/core.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -23,40 +21,6 @@ struct EvalOptions {
   double progressAfter = 1.0;
 };
 
-// How far a long run has come, on stderr when it is a terminal, rewritten in place and cleared
-// at the end, so neither stdout nor a captured stderr ever holds it.
-class ProgressLine {
- public:
-  ProgressLine(bool enabled, double afterSeconds, const char* unit)
-      : enabled(enabled && isatty(STDERR_FILENO) == 1), after(afterSeconds), unit(unit) {}
-  ~ProgressLine() {
-    if (shown) fmt::print(stderr, "\r\033[K");
-  }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-
-  void operator()(size_t done, size_t total) {
-    if (!enabled) return;
-    const auto now = Clock::now();
-    if (now - start < std::chrono::duration<double>(after)) return;
-    // A few redraws a second are enough to see it move.
-    if (shown && now - last < std::chrono::milliseconds(100) && done < total) return;
-    last = now;
-    shown = true;
-    fmt::print(stderr, "\rqorvex: evaluating {} {} of {} ({}%)\033[K", unit, done, total,
-               total == 0 ? 100 : done * 100 / total);
-    std::fflush(stderr);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled;
-  double after;
-  const char* unit;
-  bool shown = false;
-  Clock::time_point start = Clock::now(), last;
-};
-
 int Run(const EvalOptions& o, const Global& global) {
   host::Library library(global.libraryPath);
   // The formula first: a fault in it is reported before any data is read.
@@ -66,7 +30,7 @@ int Run(const EvalOptions& o, const Global& global) {
   formula::Instrument instrument = MakeInstrument(library, loaded);
   std::vector<formula::Line> lines;
   {
-    ProgressLine progress(!o.quiet, o.progressAfter, o.singleBar ? "bar" : "step");
+    ProgressLine progress(!o.quiet, o.progressAfter, "evaluating", o.singleBar ? "bar" : "step");
     lines = compiled->Evaluate(instrument,
                                o.singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries,
                                nullptr, std::ref(progress));
@@ -84,7 +48,8 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   auto o = std::make_shared<EvalOptions>();
   AddDataOptions(command, o->data);
   AddFormulaInput(command, o->input);
-  command.add_option("--last", o->last, "print only the newest N bars");
+  command.add_option("--last", o->last, "print only the newest N bars (N of 1 or more)")
+      ->check(CLI::PositiveNumber);
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--single-bar", o->singleBar,
@@ -92,6 +57,11 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr during long runs");
   // For tests of the progress line: how long a run goes before it shows.
   command.add_option("--progress-after", o->progressAfter)->group("");
+  command.footer(fmt::format(
+      "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'.\n"
+      "Limits: a formula is at most {} bytes, with at most {} output lines and {} calls, operators and\n"
+      "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n",
+      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries));
   command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }

@@ -1,0 +1,415 @@
+// _qorvex: the compiled half of the qorvex Python package. A thin layer over the evaluator and
+// the readers that converts arrays and errors; the package's Python half shapes DataFrames.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafiles/market_files.h"
+#include "formula/formula.h"
+#include "host/library.h"
+#include "host/locate.h"
+#include "indicators/indicators.h"
+
+namespace py = pybind11;
+
+namespace qorvex::python {
+
+namespace {
+
+// One library per process, shared by every thread; the host serialises what must not overlap.
+host::Library& Library() {
+  static host::Library library(host::Library::DefaultPath());
+  return library;
+}
+
+// A vector handed to numpy without a copy: the array owns it.
+template <typename T>
+py::array_t<T> Adopt(std::vector<T>&& values) {
+  auto* owned = new std::vector<T>(std::move(values));
+  py::capsule free(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>({owned->size()}, {sizeof(T)}, owned->data(), free);
+}
+
+struct Bars {
+  std::vector<BarRecord> records;  // oldest first
+  std::vector<std::string> absentFields;
+  std::vector<std::string> notes;  // for the user: rows left out, columns not used
+  int16_t period = kPeriodDay;
+  bool reversed = false;  // the rows were given newest first
+};
+
+// Days since 1970-01-01 of a civil date, and back.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp + (mp < 10 ? 3 : -9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
+constexpr int64_t kNsPerMs = 1000000, kMsPerDay = 86400000;
+
+// A bar's dateTime (YYYYMMDDhhmmssmmm) as nanoseconds since the epoch, for a datetime64 index.
+int64_t EpochNanoseconds(int64_t dateTime) {
+  const int64_t days = DaysFromCivil(YearOf(dateTime), MonthOf(dateTime), DayOf(dateTime));
+  const int64_t t = dateTime % 1000000000;  // hhmmssmmm
+  const int64_t ms = (t / 10000000) * 3600000 + (t / 100000 % 100) * 60000 + t % 100000;
+  return (days * kMsPerDay + ms) * kNsPerMs;
+}
+
+// Text of one column, cell by cell, in the form the bar reader reads.
+class CsvWriter {
+ public:
+  void Cell(std::string_view text) {
+    const bool quote = text.find_first_of(",\"\n\r") != std::string_view::npos;
+    if (!quote) {
+      out.append(text);
+      return;
+    }
+    out += '"';
+    for (char c : text) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  void Number(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+  }
+  void Integer(int64_t v) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+  }
+  // datetime64[ns]: the date, and the time of day where the column has one.
+  void Timestamp(int64_t ns, bool withTime) {
+    int64_t ms = ns / kNsPerMs - (ns % kNsPerMs < 0 ? 1 : 0);
+    int64_t days = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    ms -= days * kMsPerDay;
+    int64_t y, m, d;
+    CivilFromDays(days, y, m, d);
+    char buffer[40];
+    int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(y),
+                          static_cast<long long>(m), static_cast<long long>(d));
+    if (withTime) {
+      n += std::snprintf(buffer + n, sizeof buffer - n, " %02lld:%02lld:%02lld.%03lld",
+                         static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                         static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    }
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  std::string out;
+};
+
+// One column as the writer reads it: numbers, integers, timestamps or texts. The array stays
+// referenced while its cells are read through the raw pointer, without the GIL.
+struct Column {
+  char kind = 'f';  // 'f' double, 'i' integer, 'M' datetime64[ns], 'O' text
+  py::array array;
+  const char* cells = nullptr;
+  py::ssize_t stride = 0;
+  size_t size = 0;
+  std::vector<std::string> texts;
+  bool withTime = false;
+
+  void Keep(py::array a) {
+    array = std::move(a);
+    cells = static_cast<const char*>(array.data());
+    stride = array.ndim() == 1 ? array.strides(0) : 0;
+    size = static_cast<size_t>(array.size());
+  }
+  void Write(CsvWriter& w, size_t row) const {
+    const char* cell = cells + static_cast<py::ssize_t>(row) * stride;
+    switch (kind) {
+      case 'f': return w.Number(*reinterpret_cast<const double*>(cell));
+      case 'i': return w.Integer(*reinterpret_cast<const int64_t*>(cell));
+      case 'M': return w.Timestamp(*reinterpret_cast<const int64_t*>(cell), withTime);
+      default: return w.Cell(texts[row]);
+    }
+  }
+};
+
+Column ReadColumn(const py::handle& object) {
+  Column c;
+  if (py::isinstance<py::array>(object)) {
+    py::array a = py::reinterpret_borrow<py::array>(object);
+    const char kind = a.dtype().kind();
+    if (kind == 'f') {
+      c.kind = 'f';
+      c.Keep(py::array_t<double, py::array::forcecast>::ensure(a));
+      return c;
+    }
+    if (kind == 'i' || kind == 'u' || kind == 'b') {
+      c.kind = 'i';
+      c.Keep(py::array_t<int64_t, py::array::forcecast>::ensure(a));
+      return c;
+    }
+    if (kind == 'M') {
+      c.kind = 'M';
+      c.Keep(a.attr("astype")("datetime64[ns]").attr("view")("int64"));
+      for (size_t i = 0; i < c.size && !c.withTime; ++i) {
+        c.withTime = *reinterpret_cast<const int64_t*>(c.cells + i * c.stride) % (kMsPerDay * kNsPerMs) != 0;
+      }
+      return c;
+    }
+  }
+  c.kind = 'O';
+  for (const py::handle item : object) c.texts.push_back(py::str(item).cast<std::string>());
+  c.size = c.texts.size();
+  return c;
+}
+
+// Bars from columns named as a bars file's header names them, read by the bar reader itself,
+// so a DataFrame is held to exactly the rules and messages of a file.
+Bars BarsFromColumns(const std::vector<std::string>& headers, const py::list& columns,
+                     int16_t period, const std::string& name) {
+  if (headers.size() != columns.size() || headers.empty())
+    throw std::invalid_argument("expected one header per column");
+  std::vector<Column> read;
+  for (const py::handle column : columns) read.push_back(ReadColumn(column));
+  const size_t rows = read[0].size;
+  for (const Column& c : read) {
+    if (c.size != rows) throw std::invalid_argument("expected columns of one length");
+  }
+  Bars bars;
+  bars.period = period;
+  py::gil_scoped_release unlocked;
+  CsvWriter w;
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (i > 0) w.out += ',';
+    w.Cell(headers[i]);
+  }
+  w.out += '\n';
+  size_t firstRowEnd = 0;
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t i = 0; i < read.size(); ++i) {
+      if (i > 0) w.out += ',';
+      read[i].Write(w, row);
+    }
+    w.out += '\n';
+    if (row == 0) firstRowEnd = w.out.size();
+  }
+  datafiles::BarFile file = datafiles::ParseBarFile(w.out, name, period);
+  bars.records = std::move(file.bars);
+  bars.absentFields = std::move(file.absentFields);
+  bars.notes = std::move(file.notes);
+  // The reader turns newest-first rows around; the results go back in the rows' own order.
+  if (bars.records.size() > 1) {
+    const auto first = datafiles::ParseBars(std::string_view(w.out).substr(0, firstRowEnd), name, period);
+    bars.reversed = first.front().dateTime != bars.records.front().dateTime;
+  }
+  return bars;
+}
+
+// Sets a Python exception instance as the pending error.
+void Raise(const py::object& error) {
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+}
+
+// A formula error as qorvex.FormulaError, with the text the tool prints: position, message, the
+// formula's line and a caret under the fault.
+[[noreturn]] void RaiseFormulaError(const formula::FormulaError& e, const indicators::Source& source,
+                                    const std::vector<std::filesystem::path>& folders) {
+  std::string text = source.origin + ":" + e.Render(source.text);
+  if (const auto hint = indicators::Hint(e, source.text, folders)) text += "\nhint: " + *hint;
+  Raise(py::module_::import("qorvex._errors")
+            .attr("_formula_error")(e.Message(), e.Where().offset, e.Where().length, text));
+  throw py::error_already_set();
+}
+
+py::dict LineToPython(formula::Line&& line) {
+  static const char* kKinds[] = {"series", "number", "text", "drawing"};
+  py::dict d;
+  d["name"] = line.name;
+  d["named"] = line.named;
+  d["kind"] = kKinds[static_cast<int>(line.kind)];
+  d["values"] = Adopt(std::move(line.values));
+  d["text"] = line.text;
+  d["function"] = line.function;
+  py::list items;
+  for (auto& item : line.items) {
+    py::dict i;
+    i["code"] = std::string(1, item.code);
+    i["values"] = Adopt(std::move(item.values));
+    i["text"] = item.text;
+    items.append(std::move(i));
+  }
+  d["items"] = std::move(items);
+  d["attributes"] = line.attributes;
+  return d;
+}
+
+formula::Parameters ToParameters(const std::optional<py::dict>& params) {
+  formula::Parameters out;
+  if (!params) return out;
+  for (const auto& [key, value] : *params) out[py::str(key).cast<std::string>()] = value.cast<double>();
+  return out;
+}
+
+// Compiles and evaluates one formula (or @INDICATOR) on bars, the instrument's facts answering
+// its requests. The evaluation runs with the GIL released.
+py::list Evaluate(const std::string& text, const Bars& bars,
+                  const std::optional<datafiles::InstrumentFacts>& facts,
+                  const std::optional<py::dict>& params, bool singleBar) {
+  host::Library& library = Library();
+  const formula::Parameters parameters = ToParameters(params);
+  const auto folders = indicators::SearchPath();
+  const indicators::Source source = indicators::Resolve(text, folders);
+  std::optional<formula::Formula> compiled;
+  try {
+    compiled.emplace(formula::Formula::Compile(source.text, library, parameters));
+  } catch (const formula::FormulaError& e) {
+    RaiseFormulaError(e, source, folders);
+  }
+  std::shared_ptr<const host::Instrument> record;
+  if (facts) {
+    auto facts_record = std::make_shared<host::Instrument>(facts->data);
+    facts_record->industryIndex = facts->industryIndex;
+    record = std::move(facts_record);
+  }
+  std::vector<formula::Line> lines;
+  {
+    py::gil_scoped_release unlocked;
+    formula::Instrument instrument(library, bars.records, facts ? facts->market : 0,
+                                   facts ? facts->code : std::string(), bars.period,
+                                   facts ? facts->sessions : datafiles::DefaultSessions(), record);
+    lines = compiled->Evaluate(instrument, singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
+  }
+  py::list out;
+  for (auto& line : lines) {
+    if (bars.reversed) {
+      std::reverse(line.values.begin(), line.values.end());
+      for (auto& item : line.items) {
+        if (item.code == '2') std::reverse(item.values.begin(), item.values.end());
+      }
+    }
+    out.append(LineToPython(std::move(line)));
+  }
+  return out;
+}
+
+// The bars as columns: datetime64[ns] nanoseconds and one array per field, in the rows' order.
+py::dict BarColumns(const Bars& bars) {
+  const size_t n = bars.records.size();
+  std::vector<int64_t> dates(n);
+  std::vector<double> open(n), high(n), low(n), close(n), volume(n), amount(n), oi(n), adv(n), dec(n);
+  for (size_t i = 0; i < n; ++i) {
+    const BarRecord& b = bars.records[bars.reversed ? n - 1 - i : i];
+    dates[i] = EpochNanoseconds(b.dateTime);
+    open[i] = b.open, high[i] = b.high, low[i] = b.low, close[i] = b.close;
+    volume[i] = b.volume, amount[i] = b.amount, oi[i] = b.openInterest;
+    adv[i] = b.advancing, dec[i] = b.declining;
+  }
+  py::dict d;
+  d["date"] = Adopt(std::move(dates));
+  d["open"] = Adopt(std::move(open));
+  d["high"] = Adopt(std::move(high));
+  d["low"] = Adopt(std::move(low));
+  d["close"] = Adopt(std::move(close));
+  d["volume"] = Adopt(std::move(volume));
+  d["amount"] = Adopt(std::move(amount));
+  d["open_interest"] = Adopt(std::move(oi));
+  d["advancing"] = Adopt(std::move(adv));
+  d["declining"] = Adopt(std::move(dec));
+  return d;
+}
+
+}  // namespace
+
+}  // namespace qorvex::python
+
+PYBIND11_MODULE(_qorvex, m) {
+  using namespace qorvex;
+  using namespace qorvex::python;
+  m.doc() = "The compiled half of the qorvex package; use the qorvex module.";
+
+  // Reader errors become qorvex.DataError, a ValueError carrying file, line and column.
+  py::register_exception<indicators::IndicatorError>(m, "IndicatorError", PyExc_ValueError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const datafiles::DataError& e) {
+      Raise(py::module_::import("qorvex._errors").attr("_data_error")(e.what()));
+    }
+  });
+
+  py::class_<Bars>(m, "Bars")
+      .def_property_readonly("period", [](const Bars& b) { return b.period; })
+      .def_property_readonly("absent_fields", [](const Bars& b) { return b.absentFields; })
+      .def_property_readonly("notes", [](const Bars& b) { return b.notes; })
+      .def("__len__", [](const Bars& b) { return b.records.size(); })
+      .def("columns", &BarColumns);
+
+  py::class_<datafiles::InstrumentFacts>(m, "Facts")
+      .def_readonly("market", &datafiles::InstrumentFacts::market)
+      .def_readonly("code", &datafiles::InstrumentFacts::code)
+      .def_readonly("name", &datafiles::InstrumentFacts::name)
+      .def_property_readonly("period",
+                             [](const datafiles::InstrumentFacts& f) -> std::optional<std::string> {
+                               if (!f.period) return std::nullopt;
+                               return datafiles::PeriodName(*f.period);
+                             })
+      .def_property_readonly("sessions", [](const datafiles::InstrumentFacts& f) {
+        std::vector<std::pair<int, int>> out;
+        for (size_t i = 0; i + 1 < f.sessions.size(); i += 2) {
+          if (f.sessions[i] < f.sessions[i + 1]) out.emplace_back(f.sessions[i], f.sessions[i + 1]);
+        }
+        return out;
+      });
+
+  m.def("parse_period", [](const std::string& text) { return datafiles::ParsePeriod(text); });
+  m.def("period_name", &datafiles::PeriodName);
+  // A bars file as the tool reads one: its period from the name when not given, coarser
+  // periods built from finer bars.
+  m.def("read_bars", [](const std::string& path, int16_t period, bool skipBadRows, bool adjust,
+                        const std::string& dateFormat) {
+    datafiles::BarOptions options;
+    options.skipBadRows = skipBadRows;
+    options.adjust = adjust;
+    options.dateFormat = dateFormat;
+    py::gil_scoped_release unlocked;
+    datafiles::LoadedInstrument loaded = datafiles::LoadFiles(path, std::nullopt, period, options);
+    Bars bars;
+    bars.records = std::move(loaded.bars);
+    bars.absentFields = std::move(loaded.absentFields);
+    bars.notes = std::move(loaded.notes);
+    bars.period = loaded.period;
+    return bars;
+  });
+  m.def("bars_from_columns", &BarsFromColumns);
+  m.def("read_instrument", [](const std::string& path) { return datafiles::ReadInstrument(path); });
+  m.def("evaluate", &Evaluate, py::arg("source"), py::arg("bars"), py::arg("facts"),
+        py::arg("params"), py::arg("single_bar"));
+  m.def("rows", [] {
+    py::list out;
+    for (const host::Row& row : Library().Rows()) {
+      out.append(py::make_tuple(row.index, row.category, row.name, row.signature, row.shortDesc,
+                                row.help));
+    }
+    return out;
+  });
+  m.def("library_path", [] { return host::Library::DefaultPath(); });
+  m.def("sample_directory", [] { return datafiles::SampleDirectory().string(); });
+}
