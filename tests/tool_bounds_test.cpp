@@ -14,44 +14,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
+#include "tests/support/tool_runner.h"
 
+namespace qorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Scratch;
+using test::Slurp;
 
-fs::path Scratch() {
-  static const struct Dir {
-    fs::path path = fs::temp_directory_path() / ("qorvex_bounds_test_" + std::to_string(getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } dir;
-  return dir.path;
-}
+std::string Write(const std::string& name, const std::string& content) { return test::Write(name, content).string(); }
 
-std::string Write(const std::string& name, const std::string& content) {
-  const fs::path path = Scratch() / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path.string();
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
+struct Measured {
   int status = -1;  // the exit status; -1 when a signal ended the tool
   std::string out, err;
   double wallSeconds = 0, cpuSeconds = 0, peakMegabytes = 0;
@@ -62,7 +42,7 @@ struct Outcome {
 // after 20 s so that the case fails instead of the suite stalling; the address space is capped
 // at 2 GB so that a regression fails the case instead of taking the machine (not under the
 // sanitizers, whose shadow memory needs far more address space).
-Outcome Measure(const std::vector<std::string>& args) {
+Measured Measure(const std::vector<std::string>& args) {
   const std::string out = (Scratch() / "stdout").string(), err = (Scratch() / "stderr").string();
   std::vector<std::string> argv = {QORVEX_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -83,7 +63,7 @@ Outcome Measure(const std::vector<std::string>& args) {
     execv(pointers[0], pointers.data());
     _exit(127);
   }
-  Outcome run;
+  Measured run;
   if (pid < 0) return run;
   int status = 0;
   rusage usage{};
@@ -117,7 +97,7 @@ struct Case {
 void ExpectBounded(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome run = Measure(c.args);
+    const Measured run = Measure(c.args);
     std::printf("  %-48s %5.2f s, %5.2f s of CPU, %6.1f MB\n", c.name.c_str(), run.wallSeconds, run.cpuSeconds,
                 run.peakMegabytes);
     EXPECT_EQ(run.status, c.status) << run.err.substr(0, 2000);
@@ -187,7 +167,7 @@ std::string ShareCapital(size_t bytes) {
 std::string SampleWithBlocks(const std::string& blocks) {
   const fs::path dir = Scratch() / "data";
   fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(qorvex::datafiles::SampleDirectory())) {
+  for (const auto& entry : fs::directory_iterator(datafiles::SampleDirectory())) {
     fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
   std::ofstream(dir / "blocks.json", std::ios::binary) << blocks;
@@ -201,10 +181,10 @@ TEST(InputBounds, NestedAndLongJsonIsReadInLinearMemory) {
   std::string nested = Repeat(R"({"a":)", 36000) + "1" + std::string(36000, '}');
   const std::string data = SampleWithBlocks(nested);
   // Up to the cap: records of a few values, or one-digit numbers, the densest values there are.
-  const std::string flat = Write("flat.json", ShareCapital(qorvex::datafiles::kMaxJsonFileBytes));
+  const std::string flat = Write("flat.json", ShareCapital(datafiles::kMaxJsonFileBytes));
   const std::string concepts = kFacts + R"("concepts": [)";
   const std::string digits =
-      Write("digits.json", concepts + Repeat("0,", qorvex::datafiles::kMaxJsonFileBytes / 2 - 100) + "0]}");
+      Write("digits.json", concepts + Repeat("0,", datafiles::kMaxJsonFileBytes / 2 - 100) + "0]}");
   const std::string huge = Write("huge.json", ShareCapital(60 << 20));  // as found: a million records
   ExpectBounded({
       {"30,000 nested arrays", {"eval", "--bars", bars, "--instrument", deep, "C"}, 1,
@@ -230,7 +210,7 @@ TEST(InputBounds, ManyNumbersAndParametersCompileInLinearTime) {
   // Inside the limits: a chain of 1,000 distinct numbers, and as many parameters as fit.
   const std::string chain = Chain(1000);
   std::string fitting;
-  for (size_t i = 0; fitting.size() < qorvex::formula::kMaxFormulaBytes - 20; ++i) {
+  for (size_t i = 0; fitting.size() < formula::kMaxFormulaBytes - 20; ++i) {
     fitting += "P" + std::to_string(i) + ":=" + std::to_string(i) + ";";
   }
   fitting += "C";
@@ -269,8 +249,8 @@ TEST(InputBounds, FormulaSizeOutputLinesAndSeriesAreLimited) {
 TEST(InputBounds, FormulaFilesAreRegularFilesUnderTheSizeLimit) {
   const std::string fifo = (Scratch() / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string big = Write("big.txt", std::string(qorvex::formula::kMaxFormulaBytes + 1, ' ') + "C");
-  const std::string good = Write("good.txt", "\xEF\xBB\xBF" + std::string(qorvex::formula::kMaxFormulaBytes - 1, ' ') + "C");
+  const std::string big = Write("big.txt", std::string(formula::kMaxFormulaBytes + 1, ' ') + "C");
+  const std::string good = Write("good.txt", "\xEF\xBB\xBF" + std::string(formula::kMaxFormulaBytes - 1, ' ') + "C");
   ExpectBounded({
       {"a FIFO without a writer", {"eval", "--file", fifo}, 1, {fifo + ": expected a regular file holding the formula"}},
       {"/dev/zero", {"eval", "--file", "/dev/zero"}, 1, {"/dev/zero: expected a regular file holding the formula"}},
@@ -318,8 +298,8 @@ TEST(InputBounds, ExitStatusesTellUsageFromDataAndFormulaFaults) {
 // Warnings go to stderr with the caret, leave the result as it is, and --no-warnings hides them.
 TEST(InputBounds, WarningsArePrintedWithTheirCaret) {
   const std::string formula = "A:=C; B:REF(C,2147483648)";
-  const Outcome warned = Measure({"eval", "--format", "csv", formula});
-  const Outcome quiet = Measure({"eval", "--format", "csv", "--no-warnings", formula});
+  const Measured warned = Measure({"eval", "--format", "csv", formula});
+  const Measured quiet = Measure({"eval", "--format", "csv", "--no-warnings", formula});
   ASSERT_EQ(warned.status, 0) << warned.err;
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(warned.err,
@@ -331,8 +311,9 @@ TEST(InputBounds, WarningsArePrintedWithTheirCaret) {
   EXPECT_EQ(warned.out, Measure({"eval", "--format", "csv", "--no-warnings", "B:REF(C,0)"}).out);
   // Past twenty, a count.
   const std::string many = Numbered(25, [](const std::string& i) { return "V" + i + ":=C;"; }) + "C";
-  const Outcome crowded = Measure({"eval", "--last", "1", many});
+  const Measured crowded = Measure({"eval", "--last", "1", many});
   EXPECT_NE(crowded.err.find("qorvex: 5 more warnings (--no-warnings hides them)\n"), std::string::npos) << crowded.err;
 }
 
 }  // namespace
+}  // namespace qorvex
