@@ -5,11 +5,20 @@
 #include <cairo.h>
 #include <fmt/format.h>
 #include <pango/pangocairo.h>
+#include <png.h>
+
+#include <csetjmp>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps the fonts it has matched for the life of the process (a fixed cache, the same
+// after one chart or a thousand), which the leak checker reports at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 namespace qorvex::chart {
 
@@ -55,6 +64,16 @@ double NiceStep(double span, int target) {
   const double magnitude = std::pow(10, std::floor(std::log10(raw)));
   const double f = raw / magnitude;
   return (f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10) * magnitude;
+}
+
+// The tick values of a range: whole multiples of the step, computed from their count so that a
+// step lost in the values' rounding cannot stall the loop.
+std::vector<double> Ticks(double min, double max, double step) {
+  std::vector<double> ticks;
+  if (!(step > 0) || !std::isfinite(min / step) || !std::isfinite(max / step)) return ticks;
+  const double first = std::ceil(min / step), last = std::floor(max / step);
+  for (double k = first; k <= last && ticks.size() < 20; ++k) ticks.push_back(k * step);
+  return ticks;
 }
 
 int DecimalsFor(double step) { return std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 6); }
@@ -173,12 +192,16 @@ class Painter {
     DrawValueAxis(p);
   }
 
+  // About one tick every 50 pixels of the pane's height.
+  double TickStep(size_t p) const {
+    return NiceStep(L.max[p] - L.min[p], std::max(2, static_cast<int>(L.panes[p].height / 50)));
+  }
+
   void DrawGrid(size_t p) {
     const Layout::Rect& r = L.panes[p];
-    const double step = NiceStep(L.max[p] - L.min[p], 4);
     SetColor(colors.grid);
     cairo_set_line_width(cr, 1);
-    for (double v = std::ceil(L.min[p] / step) * step; v <= L.max[p]; v += step) {
+    for (double v : Ticks(L.min[p], L.max[p], TickStep(p))) {
       const double y = std::floor(Y(p, v)) + 0.5;
       cairo_move_to(cr, r.x, y);
       cairo_line_to(cr, r.x + r.width, y);
@@ -194,8 +217,8 @@ class Painter {
   void DrawValueAxis(size_t p) {
     const Layout::Rect& r = L.panes[p];
     const bool volume = c.panes[p].kind == Pane::Kind::Volume;
-    const double step = NiceStep(L.max[p] - L.min[p], 4);
-    for (double v = std::ceil(L.min[p] / step) * step; v <= L.max[p]; v += step) {
+    const double step = TickStep(p);
+    for (double v : Ticks(L.min[p], L.max[p], step)) {
       const double y = Y(p, v);
       if (y < r.y + 6 || y > r.y + r.height - 6) continue;
       Text(volume ? Compact(v) : fmt::format("{:.{}f}", v, DecimalsFor(step)), r.x + r.width + 4, y, 0, 0.5,
@@ -590,6 +613,46 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
+// PNG of an opaque image surface (ARGB32 rows are B, G, R, A in memory), written with fast
+// compression: cairo's own writer spends as long compressing as the whole chart takes to draw.
+// Only plain data lives in this frame, as libpng's errors come back by longjmp.
+bool EncodePng(cairo_surface_t* surface, std::string& bytes) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep chunk, png_size_t length) {
+        try {
+          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(chunk), length);
+        } catch (...) {
+          png_error(p, "out of memory");  // no exception may cross libpng's C frames
+        }
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < height; ++y) png_write_row(png, data + static_cast<ptrdiff_t>(y) * stride);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 Owned<cairo_surface_t> Painted(const Chart& chart, const RenderOptions& options) {
   LayoutOf(chart, options);  // checks the size before a surface is made for it
   Owned<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, options.width, options.height));
@@ -650,7 +713,7 @@ Image RenderImage(const Chart& chart, const RenderOptions& options) {
 std::string RenderPng(const Chart& chart, const RenderOptions& options) {
   Owned<cairo_surface_t> surface = Painted(chart, options);
   std::string bytes;
-  Check(cairo_surface_write_to_png_stream(surface.get(), Append, &bytes), "encoding the PNG");
+  if (!EncodePng(surface.get(), bytes)) throw std::runtime_error("encoding the PNG failed");
   return bytes;
 }
 

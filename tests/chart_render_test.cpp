@@ -2,6 +2,8 @@
 // condition holds, a line's colour and width, Chinese text in glyphs.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -144,8 +146,21 @@ TEST(ChartRender, SizesOutsideTheBoundsAreRefused) {
   for (auto [w, h] : {std::pair{199, 800}, std::pair{1280, 4097}, std::pair{-1, 800}}) {
     EXPECT_THROW(chart::RenderPng(c, {w, h, chart::Theme::Light}), std::invalid_argument) << w << "x" << h;
   }
-  const std::string png = chart::RenderPng(c, {300, 200, chart::Theme::Dark});
-  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(ChartRender, ThePngHoldsThePixelsDrawn) {
+  const Chart c = Make({{"MA3:MA(C,3),COLORRED; DRAWTEXT(C>O,L,'阳')", Placement::Auto}, {"C-O", Placement::Auto}});
+  const chart::RenderOptions options{640, 360, chart::Theme::Dark};
+  const std::string bytes = chart::RenderPng(c, options);
+  const chart::Image drawn = chart::RenderImage(c, options);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) << image.message;
+  ASSERT_EQ(std::tie(image.width, image.height), std::make_tuple(640u, 360u));
+  image.format = PNG_FORMAT_BGRA;  // the byte order of 0xAARRGGBB words on this machine
+  std::vector<uint32_t> read(640 * 360);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr)) << image.message;
+  EXPECT_EQ(read, drawn.pixels);
 }
 
 }  // namespace
