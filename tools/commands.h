@@ -66,6 +66,9 @@ enum class Format { Table, Csv, Json };
 // A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
 using datafiles::FormatDate;
 
+// A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
 // Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
                 Format format, std::optional<size_t> last);

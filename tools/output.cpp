@@ -9,10 +9,6 @@
 
 namespace qorvex::tool {
 
-namespace {
-
-bool Valid(double v) { return std::isfinite(v); }
-
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
@@ -22,6 +18,10 @@ std::string CsvField(const std::string& text) {
   }
   return quoted + "\"";
 }
+
+namespace {
+
+bool Valid(double v) { return std::isfinite(v); }
 
 // The lines that have one value (or one text) per bar; drawings are shown by JSON only.
 std::vector<const formula::Line*> Columns(const std::vector<formula::Line>& lines) {

@@ -52,16 +52,6 @@ std::string Date(const screen::Row& row, int16_t period, const char* none) {
   return row.dateTime ? FormatDate(*row.dateTime, period) : none;
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 // Decimals in a table column: none where every value shown is a whole number, else three.
 int Decimals(const Shown& shown, size_t column) {
   for (const screen::Row* row : shown.rows) {
