@@ -21,6 +21,7 @@ struct ScreenOptions {
   size_t jobs = 0;
   bool all = false;
   bool quiet = false;
+  double progressAfter = 1.0;
   std::string formatName = "table";
 };
 
@@ -184,7 +185,7 @@ int Run(const ScreenOptions& o, const Global& global) {
   }
   screen::Result result;
   {
-    ProgressLine progress(!o.quiet, 1.0, "screening", "instrument");
+    ProgressLine progress(!o.quiet, o.progressAfter, "screening", "instrument");
     options.progress = std::ref(progress);
     result = screen::Screen(library, *compiled, market, instruments, options);
   }
@@ -222,6 +223,8 @@ Runner AddScreenCommand(CLI::App& command, const Global& global) {
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr");
+  // For tests of the progress bar: how long a run goes before it shows.
+  command.add_option("--progress-after", o->progressAfter)->group("");
   command.footer(
       "The formula's last line selects: an instrument is selected where it is valid and nonzero. "
       "Rows are ordered by market and code, the same for any --jobs. An instrument whose files are "
