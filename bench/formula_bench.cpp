@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "bench/bench_support.h"
 #include "formula/formula.h"
@@ -90,5 +91,34 @@ void BM_TenRoutinesAlone(benchmark::State& state) {
   qorvex::bench::ReportBars(state, static_cast<size_t>(n));
 }
 BENCHMARK(BM_TenRoutinesAlone)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Formulas of many distinct numbers and parameters, up to the limit on a formula's series:
+// compiled and evaluated on a fresh instrument of 1,000 bars, which takes every number's
+// broadcast anew. The time a term stays flat from 250 to 1,000 terms when compiling and
+// broadcasting are linear; each number used to walk all the numbers before it.
+void BM_FormulaDistinctNumbers(benchmark::State& state) {
+  const size_t numbers = static_cast<size_t>(state.range(0));
+  Fixture& f = Fixture::Get(1000);
+  const auto bars = qorvex::bench::RandomWalkBars(1000);
+  // P0:=0; ...; S0:=C; S1:=S0+P0; ...: a parameter, a number and an operator a term, within
+  // the limit of 2,048 series at 1,000 terms.
+  std::string text;
+  for (size_t i = 0; i < numbers; ++i) text += "P" + std::to_string(i) + ":=" + std::to_string(i) + ";";
+  text += "S0:=C;";
+  for (size_t i = 0; i < numbers; ++i) {
+    text += "S" + std::to_string(i + 1) + ":=S" + std::to_string(i) + "+P" + std::to_string(i) + ";";
+  }
+  text += "S" + std::to_string(numbers);
+  for (auto _ : state) {
+    qorvex::formula::Instrument instrument(f.library, bars, 1, "600000", qorvex::kPeriodDay,
+                                           std::array<int16_t, 8>{570, 690, 780, 900});
+    auto lines = qorvex::formula::Formula::Compile(text, f.library).Evaluate(instrument);
+    benchmark::DoNotOptimize(lines.front().values.data());
+  }
+  state.counters["per_term"] = benchmark::Counter(static_cast<double>(numbers),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FormulaDistinctNumbers)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

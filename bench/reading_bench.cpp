@@ -1,12 +1,14 @@
 // Reading a daily bar file of 10^6 rows: the reader (decoding, splitting, numbers, dates, checks)
 // beside a plain getline + strtod loop over the same bytes, which checks nothing.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "datafiles/market_files.h"
@@ -46,10 +48,24 @@ void ReportRows(benchmark::State& state) {
                                                     benchmark::Counter::kInvert);
 }
 
+// The generated file on disk (in the page cache after the first read), removed at exit.
+const std::filesystem::path& DailyPath() {
+  static const struct File {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("qorvex_reading_bench_" + std::to_string(::getpid()) + ".csv");
+    File() { std::ofstream(path, std::ios::binary) << DailyFile(kRows); }
+    ~File() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  } file;
+  return file.path;
+}
+
 void BM_ReadDaily(benchmark::State& state) {
-  const std::string& bytes = DailyFile(kRows);
+  const std::filesystem::path& path = DailyPath();
   for (auto _ : state) {
-    auto bars = qorvex::datafiles::ParseBars(bytes, "daily.csv", qorvex::kPeriodDay);
+    auto bars = qorvex::datafiles::ReadBars(path, qorvex::kPeriodDay);
     benchmark::DoNotOptimize(bars.data());
   }
   ReportRows(state);
@@ -57,9 +73,9 @@ void BM_ReadDaily(benchmark::State& state) {
 
 // The floor a general reader starts from: lines, fields at commas, strtod, no checks.
 void BM_ReadDaily_GetlineStrtod(benchmark::State& state) {
-  const std::string& bytes = DailyFile(kRows);
+  const std::filesystem::path& path = DailyPath();
   for (auto _ : state) {
-    std::istringstream in(bytes);
+    std::ifstream in(path, std::ios::binary);
     std::string line;
     std::getline(in, line);
     double sum = 0;

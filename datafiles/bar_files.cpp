@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -79,6 +80,22 @@ std::optional<Column> ColumnOf(std::string_view header) {
 // Far more columns than any bars file has; a header beyond it is not a header.
 constexpr size_t kMaxColumns = 1024;
 
+// How often a byte occurs in the text, eight bytes at a time: a byte of the word is 0 after the
+// XOR exactly where the text has the byte.
+size_t CountByte(std::string_view text, char byte) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(byte);
+  size_t count = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const uint64_t x = word ^ pattern;
+    count += static_cast<size_t>(__builtin_popcountll(~(((x & kLow7) + kLow7) | x | kLow7)));
+  }
+  for (; i < text.size(); ++i) count += text[i] == byte;
+  return count;
+}
+
 struct Cell {
   std::string_view text;
   size_t offset;  // of the cell's first character, for messages
@@ -90,7 +107,9 @@ struct Cell {
 class Rows {
  public:
   Rows(const SourceText& source, char delimiter, Faults& faults)
-      : text(source.text), delimiter(delimiter), faults(faults) {}
+      : text(source.text), delimiter(delimiter), faults(faults) {
+    for (char c : {delimiter, '\n', '\r', '"'}) stops[static_cast<unsigned char>(c)] = true;
+  }
 
   struct Row {
     std::vector<Cell> cells;
@@ -120,6 +139,7 @@ class Rows {
       }
       if (index < keep) row.cells.push_back(cell);
       if (pos >= text.size()) return true;
+      if (row.count == keep && text[pos] == delimiter && CountRest(row)) return true;
       const char c = text[pos];
       if (c == delimiter) {
         ++pos;
@@ -150,6 +170,22 @@ class Rows {
       if (p >= text.size()) pos = p;
       return;
     }
+  }
+
+  // The cells no longer kept are only counted: without quotes up to the end of the line, the
+  // delimiters tell how many, at memory speed, so an absurdly wide row costs no more than its
+  // bytes. False when a quote needs the careful reading.
+  bool CountRest(Row& row) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    const std::string_view rest(text.data() + pos, end - pos);
+    if (rest.find('"') != std::string_view::npos) return false;
+    row.count += CountByte(rest, delimiter);
+    pos = end;
+    if (pos < text.size()) {
+      ++pos;
+      ++line;
+    }
+    return true;
   }
 
   void SkipLine() {
@@ -213,9 +249,15 @@ class Rows {
     const size_t begin = pos;
     const char* p = text.data() + pos;
     const char* const end = text.data() + text.size();
-    while (p != end && *p != delimiter && *p != '\n' && *p != '"' &&
-           !(*p == '\r' && (p + 1 == end || p[1] == '\n')))
-      ++p;
+    for (;;) {
+      while (p != end && !stops[static_cast<unsigned char>(*p)]) ++p;
+      // A CR ends the field only before an LF or at the end of the text.
+      if (p != end && *p == '\r' && p + 1 != end && p[1] != '\n') {
+        ++p;
+        continue;
+      }
+      break;
+    }
     pos = static_cast<size_t>(p - text.data());
     if (p != end && *p == '"') {
       faults.Add(pos, "expected no quote inside an unquoted field (quote the whole field)", line);
@@ -233,6 +275,7 @@ class Rows {
   size_t pos = 0;
   size_t line = 1;
   std::vector<std::string> unescaped;  // cells with "" inside quotes, by cell index
+  std::array<bool, 256> stops{};        // the bytes an unquoted field ends at
 };
 
 // Bars of these periods are one per date; the others are told apart by their time.
@@ -326,13 +369,16 @@ class BarParser {
     ReadHeader(row, out);
 
     // One bar per line at most: the result is allocated once.
-    out.bars.reserve(static_cast<size_t>(std::count(src.text.begin(), src.text.end(), '\n')) + 1);
+    out.bars.reserve(CountByte(src.text, '\n') + 1);
+    PreferHugePages(out.bars.data(), out.bars.capacity() * sizeof(BarRecord));
     while (rows.Next(row, headerFields + 1)) {
       if (row.broken) continue;
-      BarRecord bar{};
+      // Read in place: a row that fails is taken back.
+      BarRecord& bar = out.bars.emplace_back();
       if (ReadBar(row, bar) && InOrder(bar, row)) {
-        out.bars.push_back(bar);
         previous = Previous{Key(bar), bar.dateTime, row.line, hadTime};
+      } else {
+        out.bars.pop_back();
       }
     }
     if (out.bars.empty() && faults.Count() == 0 && skipped == 0)
@@ -500,7 +546,14 @@ class BarParser {
   // Prices are checked against the bar's own range, with room for the last digit of a rounding.
   void CheckRange(const Rows::Row& row, const BarRecord& bar) {
     const double slack = 1e-9 * std::max({1.0, std::fabs(bar.high), std::fabs(bar.low)});
-    const std::string low(At(row, Column::Low)->text), high(At(row, Column::High)->text);
+    const bool lowAboveHigh = bar.low > bar.high + slack;
+    const bool openOutside = bar.open > bar.high + slack || bar.open < bar.low - slack;
+    const bool closeOutside = bar.close > bar.high + slack || bar.close < bar.low - slack;
+    if (lowAboveHigh || openOutside || closeOutside) RangeFaults(row, bar, slack);
+  }
+
+  [[gnu::noinline]] void RangeFaults(const Rows::Row& row, const BarRecord& bar, double slack) {
+    const std::string_view low = At(row, Column::Low)->text, high = At(row, Column::High)->text;
     if (bar.low > bar.high + slack) {
       Fault(*At(row, Column::Low),
             "expected a low no higher than the high (" + Shown(high) + "), found " + Shown(low),

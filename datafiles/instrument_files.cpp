@@ -3,6 +3,10 @@
 // nlohmann's parser reports no positions for values, so the document is built from its SAX
 // events while a counting iterator tells how far the text has been read; each key and value
 // then keeps the offset where it starts, and every error points at the text it is about.
+//
+// The document is one array of entries in document order, a container followed by its
+// members, so it costs a fixed number of bytes per value whatever the nesting, and texts
+// written without escapes are read back from the source instead of being copied.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,8 +25,6 @@ namespace qorvex::datafiles {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr char kPathSeparator = '\x1f';  // never part of a key worth quoting in a message
 
 // Reads the text one character at a time, recording the furthest offset read.
 struct CountingIterator {
@@ -51,9 +53,38 @@ struct CountingIterator {
   bool operator!=(const CountingIterator& other) const { return at != other.at; }
 };
 
-// A JSON document with the offset of every key and value, by path.
+// A JSON document with the offset of every key and value: 16 bytes an entry, an object's member
+// being its key's entry followed by its value's. Offsets are 32 bits: texts are refused at
+// kMaxJsonFileBytes, long before that.
 class Document {
  public:
+  enum class Kind : uint8_t { Null, Bool, Integer, Unsigned, Float, String, Key, Array, Object };
+
+  // Where a text's characters are: in the source when written without escapes, else in `escaped`.
+  struct Text {
+    uint32_t offset;
+    uint32_t length;
+  };
+
+  struct Entry {
+    Kind kind = Kind::Null;
+    bool escaped = false;  // a String or Key whose text is in `escaped`
+    uint32_t at = 0;       // where the value or key starts
+    union {
+      bool boolean;
+      int64_t integer;
+      uint64_t unsignedInteger;
+      double number;
+      Text text;
+      struct {
+        uint32_t end;    // the entry after the container's last member
+        uint32_t count;  // its elements or members
+      } container;
+    };
+    Entry() : integer(0) {}
+  };
+  static_assert(sizeof(Entry) == 16);
+
   explicit Document(const SourceText& source) : src(source) {
     Builder builder{*this, source.text};
     const char* data = source.text.data();
@@ -64,21 +95,36 @@ class Document {
     }
   }
 
+  std::string_view View(uint32_t i) const {
+    const Entry& e = entries[i];
+    return std::string_view(e.escaped ? escaped : src.text).substr(e.text.offset, e.text.length);
+  }
+  // The entry after entry i and everything inside it.
+  uint32_t Next(uint32_t i) const {
+    const Entry& e = entries[i];
+    return e.kind == Kind::Array || e.kind == Kind::Object ? e.container.end : i + 1;
+  }
+  // The key entry of the member after the member whose key is entry k. In a document cut short
+  // the last key may have no value.
+  uint32_t NextMember(uint32_t k) const { return k + 1 < entries.size() ? Next(k + 1) : k + 1; }
+
   const SourceText& src;
-  Json root;
-  std::map<std::string, size_t> valueAt, keyAt;
+  std::vector<Entry> entries;
+  std::string escaped;
 
  private:
+  // Deep enough for any facts file; deeper ones are refused while their size is still small.
+  static constexpr size_t kMaxNesting = 64;
+
   struct Builder {
     Builder(Document& doc, const std::string& text) : doc(doc), text(text) {}
 
     Document& doc;
     const std::string& text;
-    size_t read = 0;          // characters the parser has taken
-    size_t lastEnd = 0;       // where the previous token ended
-    std::vector<Json*> open;  // containers being filled
-    std::vector<std::string> openPaths;
-    std::string pendingKey;
+    size_t read = 0;              // characters the parser has taken
+    size_t lastEnd = 0;           // where the previous token ended
+    std::vector<uint32_t> open;   // containers being filled
+    std::vector<uint32_t> members;  // scratch for the repeated-key check
     bool failed = false;
     size_t errorAt = 0;
     std::string error;
@@ -90,125 +136,193 @@ class Document {
       return p;
     }
 
-    Json* Put(Json value) {
-      const size_t at = TokenStart();
-      Json* slot;
-      std::string path;
-      if (open.empty()) {
-        doc.root = std::move(value);
-        slot = &doc.root;
-      } else if (open.back()->is_object()) {
-        path = openPaths.back() + kPathSeparator + pendingKey;
-        slot = &(*open.back())[pendingKey];
-        *slot = std::move(value);
-      } else {
-        path = openPaths.back() + kPathSeparator + std::to_string(open.back()->size());
-        open.back()->push_back(std::move(value));
-        slot = &open.back()->back();
+    Entry& Put(Kind kind) {
+      Entry e;
+      e.kind = kind;
+      e.at = static_cast<uint32_t>(TokenStart());
+      if (!open.empty() && kind != Kind::Key) {
+        Entry& parent = doc.entries[open.back()];
+        ++parent.container.count;
       }
-      doc.valueAt[path] = at;
       lastEnd = read;
-      if (slot->is_structured()) {
-        open.push_back(slot);
-        openPaths.push_back(path);
+      doc.entries.push_back(e);
+      return doc.entries.back();
+    }
+    // A decoded text: a quoted text without escapes is its own copy.
+    bool PutText(Kind kind, const std::string& decoded) {
+      const size_t at = TokenStart();
+      Entry& e = Put(kind);
+      e.text.length = static_cast<uint32_t>(decoded.size());
+      if (at + decoded.size() + 1 < text.size() && text[at] == '"' &&
+          text.compare(at + 1, decoded.size(), decoded) == 0 && text[at + 1 + decoded.size()] == '"') {
+        e.text.offset = static_cast<uint32_t>(at + 1);
+      } else {
+        e.escaped = true;
+        e.text.offset = static_cast<uint32_t>(doc.escaped.size());
+        doc.escaped += decoded;
       }
-      return slot;
+      return true;
+    }
+    bool Open(Kind kind) {
+      if (open.size() >= kMaxNesting) {
+        return Fail(TokenStart(), "expected arrays and objects nested at most " +
+                                      std::to_string(kMaxNesting) + " levels deep");
+      }
+      Entry& e = Put(kind);
+      e.container.end = 0;
+      e.container.count = 0;
+      open.push_back(static_cast<uint32_t>(doc.entries.size() - 1));
+      return true;
     }
     bool Close() {
+      const uint32_t i = open.back();
+      doc.entries[i].container.end = static_cast<uint32_t>(doc.entries.size());
       open.pop_back();
-      openPaths.pop_back();
       lastEnd = read;
-      return true;
+      return doc.entries[i].kind != Kind::Object || CheckKeys(i);
     }
 
-    bool null() { return Put(nullptr), true; }
-    bool boolean(bool v) { return Put(v), true; }
-    bool number_integer(Json::number_integer_t v) { return Put(v), true; }
-    bool number_unsigned(Json::number_unsigned_t v) { return Put(v), true; }
-    bool number_float(Json::number_float_t v, const std::string&) { return Put(v), true; }
-    bool string(std::string& v) { return Put(v), true; }
+    // Keys are unique in an object: the first key in the file that repeats one before it is
+    // the error.
+    bool CheckKeys(uint32_t object) {
+      members.clear();
+      const uint32_t end = doc.entries[object].container.end;
+      for (uint32_t k = object + 1; k < end; k = doc.NextMember(k)) members.push_back(k);
+      std::sort(members.begin(), members.end(), [&](uint32_t a, uint32_t b) {
+        const auto ka = doc.View(a), kb = doc.View(b);
+        return ka != kb ? ka < kb : a < b;
+      });
+      uint32_t repeat = 0;
+      for (size_t k = 1; k < members.size(); ++k) {
+        if (doc.View(members[k]) != doc.View(members[k - 1])) continue;
+        if (repeat == 0 || members[k] < repeat) repeat = members[k];
+      }
+      if (repeat == 0) return true;
+      return Fail(doc.entries[repeat].at, "expected each key once in an object: '" +
+                                              Shown(doc.View(repeat)) + "' is given again");
+    }
+
+    // The earliest fault wins: an object still open has its keys checked at its end, so a key
+    // repeated there comes before a later fault.
+    bool Fail(size_t at, std::string what) {
+      if (!failed || at < errorAt) {
+        errorAt = at;
+        error = std::move(what);
+      }
+      if (!failed) {
+        failed = true;
+        const auto size = static_cast<uint32_t>(doc.entries.size());
+        for (uint32_t i : open) doc.entries[i].container.end = size;
+        for (auto o = open.rbegin(); o != open.rend(); ++o) {
+          if (doc.entries[*o].kind == Kind::Object) CheckKeys(*o);
+        }
+      }
+      return false;
+    }
+
+    bool null() { return Put(Kind::Null), true; }
+    bool boolean(bool v) { return Put(Kind::Bool).boolean = v, true; }
+    bool number_integer(Json::number_integer_t v) { return Put(Kind::Integer).integer = v, true; }
+    bool number_unsigned(Json::number_unsigned_t v) {
+      return Put(Kind::Unsigned).unsignedInteger = v, true;
+    }
+    bool number_float(Json::number_float_t v, const std::string&) {
+      return Put(Kind::Float).number = v, true;
+    }
+    bool string(std::string& v) { return PutText(Kind::String, v); }
     bool binary(Json::binary_t&) { return true; }  // never produced by the JSON text parser
-    bool start_object(size_t) { return Put(Json::object()), true; }
-    bool start_array(size_t) { return Put(Json::array()), true; }
+    bool start_object(size_t) { return Open(Kind::Object); }
+    bool start_array(size_t) { return Open(Kind::Array); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
-    bool key(std::string& k) {
-      const size_t at = TokenStart();
-      lastEnd = read;
-      if (open.back()->contains(k)) {
-        failed = true;
-        errorAt = at;
-        error = "expected each key once in an object: '" + Shown(k) + "' is given again";
-        return false;
-      }
-      pendingKey = k;
-      doc.keyAt[openPaths.back() + kPathSeparator + k] = at;
-      return true;
-    }
+    bool key(std::string& k) { return PutText(Kind::Key, k); }
     bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
-      failed = true;
-      errorAt = TokenStart();
       // The library's text after its own position, which counts bytes rather than characters.
       const std::string what = e.what();
       const size_t column = what.find("column ");
       const size_t colon = column == std::string::npos ? column : what.find(": ", column);
-      error =
-          "expected valid JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
-      return false;
+      return Fail(TokenStart(), "expected valid JSON: " +
+                                    (colon == std::string::npos ? what : what.substr(colon + 2)));
     }
   };
 };
 
-// A value of the document with its path and the key it was found under, for messages.
+using Kind = Document::Kind;
+
+// A value of the document with the key or element it was found under, for messages.
 class Node {
  public:
-  Node(const Document& doc, const Json& value, std::string path, std::string label)
-      : doc(doc), value(value), path(std::move(path)), label(std::move(label)) {}
+  Node(const Document& doc, uint32_t index, std::string label)
+      : doc(doc), index(index), label(std::move(label)) {}
 
-  const Json& operator*() const { return value; }
-  const Json* operator->() const { return &value; }
+  [[noreturn]] void Fail(std::string_view what) const { doc.src.Fail(Entry().at, what); }
 
-  [[noreturn]] void Fail(std::string_view what) const {
-    const auto it = doc.valueAt.find(path);
-    doc.src.Fail(it != doc.valueAt.end() ? it->second : 0, what);
-  }
+  bool IsObject() const { return Entry().kind == Kind::Object; }
+  bool IsString() const { return Entry().kind == Kind::String; }
+  bool IsInteger() const { return Entry().kind == Kind::Integer || Entry().kind == Kind::Unsigned; }
+  std::string_view String() const { return doc.View(index); }
 
-  std::optional<Node> Find(const std::string& key) const {
-    const auto it = value.find(key);
-    if (it == value.end()) return std::nullopt;
-    return Node(doc, *it, path + kPathSeparator + key, "'" + Shown(key) + "'");
+  std::optional<Node> Find(std::string_view key) const {
+    if (!IsObject()) return std::nullopt;
+    for (uint32_t k = index + 1; k < Entry().container.end; k = doc.NextMember(k)) {
+      if (doc.View(k) == key) return Node(doc, k + 1, "'" + Shown(key) + "'");
+    }
+    return std::nullopt;
   }
-  Node At(size_t i) const {
-    return Node(doc, value[i], path + kPathSeparator + std::to_string(i),
-                label + " element " + std::to_string(i + 1));
+  // Calls each(key, member) for the members of an object in document order.
+  template <typename Each>
+  void ForEachMember(Each each) const {
+    for (uint32_t k = index + 1; k < Entry().container.end; k = doc.NextMember(k)) {
+      const std::string_view key = doc.View(k);
+      each(key, Node(doc, k + 1, "'" + Shown(key) + "'"));
+    }
   }
-  size_t Size() const { return value.size(); }
+  // Calls each(i, element) for the elements of an array.
+  template <typename Each>
+  void ForEach(Each each) const {
+    size_t i = 0;
+    for (uint32_t m = index + 1; m < Entry().container.end; m = doc.Next(m), ++i) {
+      each(i, Node(doc, m, label + " element " + std::to_string(i + 1)));
+    }
+  }
+  size_t Size() const {
+    const auto& e = Entry();
+    return e.kind == Kind::Array || e.kind == Kind::Object ? e.container.count : 0;
+  }
 
   void RequireObject() const {
-    if (!value.is_object()) Fail("expected an object for " + label);
+    if (!IsObject()) Fail("expected an object for " + label);
   }
   void RequireArray(size_t maxSize) const {
-    if (!value.is_array()) Fail("expected an array for " + label);
-    if (value.size() > maxSize) {
-      At(maxSize).Fail("expected at most " + std::to_string(maxSize) + " elements in " + label);
+    if (Entry().kind != Kind::Array) Fail("expected an array for " + label);
+    if (Size() > maxSize) {
+      ForEach([&](size_t i, const Node& item) {
+        if (i == maxSize) item.Fail("expected at most " + std::to_string(maxSize) + " elements in " + label);
+      });
     }
   }
   // An object whose keys are all among `allowed`.
   void RequireKeys(std::initializer_list<std::string_view> allowed) const {
     RequireObject();
-    for (const auto& [key, v] : value.items()) {
+    for (uint32_t k = index + 1; k < Entry().container.end; k = doc.NextMember(k)) {
+      const std::string_view key = doc.View(k);
       if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
       std::string list;
       for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-      doc.src.Fail(
-          doc.keyAt.at(path + kPathSeparator + key),
-          "expected one of the keys " + list + " in " + label + "; found '" + Shown(key) + "'");
+      doc.src.Fail(doc.entries[k].at, "expected one of the keys " + list + " in " + label +
+                                             "; found '" + Shown(key) + "'");
     }
   }
 
   double Number() const {
-    if (!value.is_number()) Fail("expected a number for " + label);
-    const double v = value.get<double>();
+    const auto& e = Entry();
+    double v = 0;
+    switch (e.kind) {
+      case Kind::Integer: v = static_cast<double>(e.integer); break;
+      case Kind::Unsigned: v = static_cast<double>(e.unsignedInteger); break;
+      case Kind::Float: v = e.number; break;
+      default: Fail("expected a number for " + label);
+    }
     if (!std::isfinite(v)) Fail("expected a finite number for " + label);
     return v;
   }
@@ -218,20 +332,26 @@ class Node {
     return v;
   }
   int64_t Integer(int64_t lo, int64_t hi) const {
-    if (!value.is_number_integer()) Fail("expected a whole number for " + label);
+    const auto& e = Entry();
+    if (!IsInteger()) Fail("expected a whole number for " + label);
     // Integers past INT64_MAX arrive unsigned and are out of every range asked for here.
-    const bool huge =
-        value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
-    if (huge || value.get<int64_t>() < lo || value.get<int64_t>() > hi) {
+    const bool huge = e.kind == Kind::Unsigned && e.unsignedInteger > static_cast<uint64_t>(INT64_MAX);
+    const int64_t v = e.kind == Kind::Unsigned ? static_cast<int64_t>(e.unsignedInteger) : e.integer;
+    if (huge || v < lo || v > hi) {
       Fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
            " for " + label);
     }
-    return value.get<int64_t>();
+    return v;
+  }
+  // The integer as written, for a code given as a number.
+  std::string IntegerText() const {
+    const auto& e = Entry();
+    return e.kind == Kind::Unsigned ? std::to_string(e.unsignedInteger) : std::to_string(e.integer);
   }
   // A text that fits a host record field of `width` bytes with its terminator.
   std::string Text(size_t width, bool allowEmpty = true) const {
-    if (!value.is_string()) Fail("expected a text for " + label);
-    const std::string& s = value.get_ref<const std::string&>();
+    if (!IsString()) Fail("expected a text for " + label);
+    const std::string_view s = String();
     if (s.empty() && !allowEmpty) Fail("expected a non-empty text for " + label);
     if (s.size() > width - 1) {
       Fail("expected at most " + std::to_string(width - 1) + " bytes of UTF-8 for " + label +
@@ -239,15 +359,15 @@ class Node {
     }
     if (s.find('\0') != std::string::npos)
       Fail("expected a text without NUL characters for " + label);
-    return s;
+    return std::string(s);
   }
   // A date as in the bar files (a text or the number YYYYMMDD), without a time of day.
   int32_t Date() const {
     std::string text;
-    if (value.is_string())
-      text = value.get<std::string>();
-    else if (value.is_number_unsigned())
-      text = std::to_string(value.get<uint64_t>());
+    if (IsString())
+      text = String();
+    else if (Entry().kind == Kind::Unsigned)
+      text = std::to_string(Entry().unsignedInteger);
     else
       Fail("expected a date (YYYY-MM-DD or YYYYMMDD) for " + label);
     Stamp stamp;
@@ -257,13 +377,14 @@ class Node {
   }
 
  private:
+  const Document::Entry& Entry() const { return doc.entries[index]; }
+
   const Document& doc;
-  const Json& value;
-  std::string path;
+  uint32_t index;
   std::string label;
 };
 
-Node Root(const Document& doc) { return Node(doc, doc.root, "", "the top-level object"); }
+Node Root(const Document& doc) { return Node(doc, 0, "the top-level object"); }
 
 // A code names files and host requests, so it keeps to characters that cannot change a path.
 std::string Code(const Node& n) {
@@ -280,11 +401,10 @@ std::array<int16_t, 8> Sessions(const Node& n) {
   n.RequireArray(4);
   if (n.Size() == 0) n.Fail("expected one to four sessions as \"hh:mm-hh:mm\"");
   std::array<int16_t, 8> minutes{};
-  for (size_t i = 0; i < n.Size(); ++i) {
-    const Node s = n.At(i);
-    if (!s->is_string())
+  n.ForEach([&](size_t i, const Node& s) {
+    if (!s.IsString())
       s.Fail("expected a session as \"hh:mm-hh:mm\" for " + std::string("'sessions'"));
-    const std::string text = s->get<std::string>();
+    const std::string text(s.String());
     const size_t dash = text.find('-');
     int32_t from = 0, to = 0;
     if (dash == std::string::npos || !ParseTimeOfDay(text.substr(0, dash), from).empty() ||
@@ -296,7 +416,7 @@ std::array<int16_t, 8> Sessions(const Node& n) {
     minutes[2 * i + 1] = static_cast<int16_t>(to / 10000000 * 60 + to / 100000 % 100);
     if (minutes[2 * i] == minutes[2 * i + 1])
       s.Fail("expected a session that ends after it starts");
-  }
+  });
   // Sessions not given are empty ones at the close of the last.
   for (size_t k = 2 * n.Size(); k < 8; ++k) minutes[k] = minutes[2 * n.Size() - 1];
   return minutes;
@@ -341,7 +461,7 @@ QuoteSnapshot ReadQuote(const Node& n) {
   for (const auto& [key, field] : kLevels) {
     if (auto v = n.Find(std::string(key))) {
       v->RequireArray(10);
-      for (size_t i = 0; i < v->Size(); ++i) (q.*field)[i] = v->At(i).Number();
+      v->ForEach([&](size_t i, const Node& level) { (q.*field)[i] = level.Number(); });
     }
   }
   if (auto v = n.Find("tradeDirection"))
@@ -351,30 +471,38 @@ QuoteSnapshot ReadQuote(const Node& n) {
 }
 
 // Records keyed by date, each date once; `read` fills one from its object.
+// Records in date order, each date once; `read` fills one from its object. Collected in file
+// order and sorted once, with the dates seen kept as one bit per calendar day, so a long table
+// costs little more than its records.
 template <typename Record, typename Read>
-std::map<int32_t, Record> DatedRecords(const Node& n, Read read) {
+std::vector<std::pair<int32_t, Record>> DatedRecords(const Node& n, Read read) {
   n.RequireArray(std::numeric_limits<size_t>::max());
-  std::map<int32_t, Record> records;
-  std::map<int32_t, size_t> firstAt;
-  for (size_t i = 0; i < n.Size(); ++i) {
-    const Node item = n.At(i);
+  std::vector<std::pair<int32_t, Record>> records;
+  records.reserve(n.Size());
+  // Dates are years 1000 to 9999, twelve months of up to 31 days.
+  auto day = [](int32_t d) { return static_cast<size_t>(((d / 10000 - 1000) * 12 + d / 100 % 100 - 1) * 31 + d % 100 - 1); };
+  std::vector<bool> seen(static_cast<size_t>(9000 * 12 * 31));
+  n.ForEach([&](size_t, const Node& item) {
     item.RequireObject();
     const auto date = item.Find("date");
     if (!date) item.Fail("expected a 'date' in " + std::string("each record"));
     const int32_t d = date->Date();
-    if (const auto seen = firstAt.find(d); seen != firstAt.end()) {
+    if (seen[day(d)]) {
+      const auto first = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.first == d; });
       date->Fail("expected each date once: " + FormatDateTime(int64_t{d} * 1000000000LL, false) +
-                 " is also element " + std::to_string(seen->second + 1));
+                 " is also element " + std::to_string(first - records.begin() + 1));
     }
-    firstAt[d] = i;
-    records[d] = read(item, d);
-  }
+    seen[day(d)] = true;
+    records.emplace_back(d, read(item, d));
+  });
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return records;
 }
 
 template <typename Record>
-std::vector<Record> Values(const std::map<int32_t, Record>& records) {
+std::vector<Record> Values(const std::vector<std::pair<int32_t, Record>>& records) {
   std::vector<Record> out;
+  out.reserve(records.size());
   for (const auto& [date, record] : records) out.push_back(record);
   return out;
 }
@@ -382,15 +510,22 @@ std::vector<Record> Values(const std::map<int32_t, Record>& records) {
 std::vector<std::string> BlockNames(const Node& n) {
   n.RequireArray(std::numeric_limits<int32_t>::max());
   std::vector<std::string> names;
-  for (size_t i = 0; i < n.Size(); ++i)
-    names.push_back(n.At(i).Text(sizeof(BlockListEntry::name), false));
+  names.reserve(n.Size());
+  n.ForEach([&](size_t, const Node& item) {
+    names.push_back(item.Text(sizeof(BlockListEntry::name), false));
+  });
   return names;
 }
 
-}  // namespace
+void CheckJsonSize(size_t bytes, std::string_view name) {
+  if (bytes > kMaxJsonFileBytes) {
+    // As ReadFileBytes says it of a file too long.
+    FailFile(name, "expected a file of at most " + std::to_string(kMaxJsonFileBytes) + " bytes, found " +
+                       std::to_string(bytes));
+  }
+}
 
-InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
-  const SourceText source = DecodeText(bytes, name);
+InstrumentFacts FactsOf(const SourceText& source) {
   const Document doc(source);
   const Node root = Root(doc);
   root.RequireKeys({"code", "market", "name", "period", "sessions", "info", "shareCapital", "quote",
@@ -406,10 +541,9 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
 
   if (auto v = root.Find("name")) facts.name = v->Text(sizeof(InstrumentInfo::instrumentName));
   if (auto v = root.Find("period")) {
-    if (!(*v)->is_number_integer() && !(*v)->is_string())
-      v->Fail("expected a period name or code for 'period'");
+    if (!v->IsInteger() && !v->IsString()) v->Fail("expected a period name or code for 'period'");
     try {
-      facts.period = ParsePeriod((*v)->is_string() ? (*v)->get<std::string>() : (*v)->dump());
+      facts.period = ParsePeriod(v->IsString() ? std::string(v->String()) : v->IntegerText());
     } catch (const std::invalid_argument& e) {
       v->Fail(e.what());
     }
@@ -421,13 +555,14 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
     if (info) ReadInfo(*info, *data.info);
   }
   if (auto v = root.Find("shareCapital")) {
-    data.shareCapital = DatedRecords<ShareCapitalRecord>(*v, [](const Node& item, int32_t) {
+    const auto records = DatedRecords<ShareCapitalRecord>(*v, [](const Node& item, int32_t) {
       item.RequireKeys({"date", "totalShares", "floatShares"});
       const auto total = item.Find("totalShares"), floating = item.Find("floatShares");
       if (!total || !floating)
         item.Fail("expected 'totalShares' and 'floatShares' in each share-capital record");
       return ShareCapitalRecord{total->NonNegative(), floating->NonNegative()};
     });
+    data.shareCapital = std::map<int32_t, ShareCapitalRecord>(records.begin(), records.end());
   }
   if (auto v = root.Find("quote")) data.quote = ReadQuote(*v);
   if (auto v = root.Find("openingValue")) data.openingValue = v->Number();
@@ -462,7 +597,7 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
       std::fill(std::begin(r.values), std::end(r.values), invalid);
       if (auto values = item.Find("values")) {
         values->RequireArray(20);
-        for (size_t i = 0; i < values->Size(); ++i) r.values[i] = values->At(i).Number();
+        values->ForEach([&](size_t i, const Node& x) { r.values[i] = x.Number(); });
       }
       return r;
     }));
@@ -486,9 +621,9 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
       r.dateTime = static_cast<uint64_t>(date) * 1000000000ULL;
       if (auto counts = item.Find("counts")) {
         counts->RequireArray(16);
-        for (size_t i = 0; i < counts->Size(); ++i) {
-          r.counts[i] = static_cast<int32_t>(counts->At(i).Integer(INT32_MIN, INT32_MAX));
-        }
+        counts->ForEach([&](size_t i, const Node& x) {
+          r.counts[i] = static_cast<int32_t>(x.Integer(INT32_MIN, INT32_MAX));
+        });
       }
       return r;
     }));
@@ -496,23 +631,30 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
   return facts;
 }
 
+}  // namespace
+
+InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
+  CheckJsonSize(bytes.size(), name);
+  return FactsOf(DecodeText(bytes, name));
+}
+
 InstrumentFacts ReadInstrument(const std::filesystem::path& file) {
-  return ParseInstrument(ReadFileBytes(file), file.string());
+  return FactsOf(DecodeText(ReadFileBytes(file, kMaxJsonFileBytes), file.string()));
 }
 
 std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes,
                                                               std::string_view name) {
+  CheckJsonSize(bytes.size(), name);
   const SourceText source = DecodeText(bytes, name);
   const Document doc(source);
   const Node root = Root(doc);
-  if (!root->is_object()) root.Fail("expected an object of block names and member counts");
+  if (!root.IsObject()) root.Fail("expected an object of block names and member counts");
   std::vector<std::pair<std::string, int32_t>> counts;
-  for (const auto& [key, value] : root->items()) {
-    const Node n = *root.Find(key);
+  counts.reserve(root.Size());
+  root.ForEachMember([&](std::string_view key, const Node& n) {
     if (key.empty() || key.size() > 255) n.Fail("expected a block name of 1 to 255 bytes");
-    counts.emplace_back(key,
-                        static_cast<int32_t>(n.Integer(0, std::numeric_limits<int32_t>::max())));
-  }
+    counts.emplace_back(key, static_cast<int32_t>(n.Integer(0, std::numeric_limits<int32_t>::max())));
+  });
   return counts;
 }
 

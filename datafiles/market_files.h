@@ -183,6 +183,12 @@ struct InstrumentFacts {
   std::optional<std::pair<uint16_t, std::string>> industryIndex;  // market and code
 };
 
+// Instrument facts and block counts files are at most this long: a facts file is a few hundred
+// kilobytes even with decades of daily tables, and reading one takes at most about 16 times its
+// size (a list of one-letter names), so a file at the limit is read within 150 MB. Arrays and
+// objects nest at most 64 levels deep.
+inline constexpr size_t kMaxJsonFileBytes = size_t{8} << 20;
+
 InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name);
 InstrumentFacts ReadInstrument(const std::filesystem::path& file);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,14 @@ void Faults::ThrowIfAny() const {
   if (total > 1) throw DataError(shown, total, src.name);
 }
 
+void PreferHugePages(void* buffer, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~(kHuge - 1);
+  // Only advice: where the kernel has none to give, the pages stay small.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 std::string ReadFileBytes(const std::filesystem::path& file, uintmax_t maxBytes) {
   const std::string name = file.string();
   const auto unreadable = [&](std::string_view found) {
@@ -232,7 +241,10 @@ std::string ReadFileBytes(const std::filesystem::path& file, uintmax_t maxBytes)
     }
   };
   // One allocation of the size stat gave; a file that grows meanwhile is read on to its end.
-  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  PreferHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(static_cast<size_t>(info.st_size));
   size_t have = 0;
   while (have < bytes.size()) {
     const size_t got = readSome(bytes.data() + have, bytes.size() - have);
@@ -376,11 +388,13 @@ std::string ParseStamp(std::string_view s, Stamp& stamp) {
   const auto digit = [&](size_t i) { return static_cast<unsigned>(s[i] - '0') < 10; };
   if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) &&
       digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
-    stamp.time = -1;
-    if (CheckDate(Digits(s.substr(0, 4)), Digits(s.substr(5, 2)), Digits(s.substr(8, 2)),
-                  stamp.date)
-            .empty())
+    const auto two = [&](size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    const int y = two(0) * 100 + two(2), m = two(5), d = two(8);
+    if (y >= 1000 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m)) {
+      stamp.time = -1;
+      stamp.date = y * 10000 + m * 100 + d;
       return {};
+    }
   }
   std::string error = StampForms(s, stamp);
   if (!error.empty()) error += ", found '" + Shown(s) + "'";
@@ -501,7 +515,7 @@ void CheckDateFormat(std::string_view format) {
   if (error.empty() && !(parts.year && parts.month && parts.day))
     error = "a year (%Y or %y), a month (%m or %b) and a day (%d)";
   if (!error.empty()) {
-    throw std::invalid_argument("--date-format '" + Shown(format) + "': expected " + error);
+    throw std::invalid_argument("expected " + error + " in the date form '" + Shown(format) + "'");
   }
 }
 

@@ -45,6 +45,10 @@ class Faults {
 std::string ReadFileBytes(const std::filesystem::path& file,
                           uintmax_t maxBytes = UINTMAX_MAX);
 
+// Asks the kernel for huge pages behind a large buffer not yet written: a file's text and its
+// bars are written once, front to back, and small pages cost a fault every 4 KiB.
+void PreferHugePages(void* buffer, size_t bytes);
+
 // Drops a UTF-8 byte-order mark; text that is not valid UTF-8 is converted from GBK. Text that
 // is neither is an error at its first byte that is not UTF-8. The moving form reuses the bytes.
 SourceText DecodeText(std::string_view bytes, std::string_view name);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -82,6 +84,48 @@ std::string Form(const host::Row& row) {
   return paren == std::string::npos ? fmt::format("{}({})", row.name, args) : row.name;
 }
 
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether argument i of a row is a period, as its help describes it: the usage line names the
+// arguments ("MA(X,N)") and the text before it speaks of "N个周期", "N周期" or "N根". A row
+// whose help says neither has no period argument, so nothing is ever flagged on a guess.
+bool IsPeriodArgument(const host::Row& row, size_t i) {
+  const std::string_view help = row.help;
+  const size_t usage = help.find("用法:");
+  const size_t lineStart = usage == std::string_view::npos ? usage : help.find('\n', usage);
+  if (lineStart == std::string_view::npos) return false;
+  std::string_view line = help.substr(lineStart + 1);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  const size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+  std::vector<std::string_view> names;
+  for (std::string_view rest = line.substr(open + 1, close - open - 1);;) {
+    const size_t comma = rest.find(',');
+    names.push_back(rest.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (names.size() != row.ArgumentCount() || i >= names.size()) return false;
+  const std::string name(names[i]);
+  if (name.empty() || !std::all_of(name.begin(), name.end(), IsAsciiLetterOrDigit)) return false;
+  const std::string_view text = help.substr(0, usage);
+  for (const char* unit : {"个周期", "周期", "根"}) {
+    const std::string pattern = name + unit;
+    for (size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1)) {
+      if (at == 0 || !IsAsciiLetterOrDigit(text[at - 1])) return true;
+    }
+  }
+  return false;
+}
+
+// The library rounds periods into 32 bits.
+bool Beyond32Bits(double x) {
+  const double r = std::nearbyint(x);
+  return std::isfinite(r) && (r > std::numeric_limits<int32_t>::max() || r < std::numeric_limits<int32_t>::min());
+}
+
 class Compiler {
  public:
   Compiler(std::string_view source, const host::Library& library, const Parameters& given)
@@ -99,6 +143,11 @@ class Compiler {
 
   std::unique_ptr<Program> Run() {
     program = std::make_unique<Program>();
+    if (source.size() > kMaxFormulaBytes) {
+      throw FormulaError(fmt::format("a formula is at most {} bytes long; this one is {}", kMaxFormulaBytes,
+                                     source.size()),
+                         Span{kMaxFormulaBytes, 1});
+    }
     for (const Statement& st : Parse(source)) CompileStatement(st);
     Pack(*program);
     for (const auto& [key, p] : parameters) {
@@ -106,6 +155,11 @@ class Compiler {
         throw std::invalid_argument(fmt::format("parameter {} is not used by the formula", p.first));
       }
     }
+    for (const auto& [key, definition] : unusedVariables) {
+      Warn(fmt::format("variable {} is defined and never used", definition.first), definition.second);
+    }
+    std::stable_sort(program->warnings.begin(), program->warnings.end(),
+                     [](const Warning& a, const Warning& b) { return a.where.offset < b.where.offset; });
     return std::move(program);
   }
 
@@ -115,14 +169,23 @@ class Compiler {
     if (st.kind != Statement::Kind::Unnamed && symbols.count(key) != 0) {
       throw FormulaError(fmt::format("{} is already defined", st.name), st.nameSpan);
     }
+    const bool numberDefault = st.kind == Statement::Kind::Variable && IsPlainNumber(*st.value);
     Value v;
-    if (st.kind == Statement::Kind::Variable && IsPlainNumber(*st.value) && parameters.count(key) != 0) {
+    if (numberDefault && parameters.count(key) != 0) {
       // A number default, replaced by the value given from outside.
       v = Value{ValueKind::Number, -1, true, parameters[key].second};
       Use(key);
     } else {
       v = Compile(*st.value);
     }
+    if (st.kind != Statement::Kind::Unnamed && !numberDefault && parameters.count(key) != 0) {
+      Warn(fmt::format("{} {} hides the parameter {} given from outside, from here on",
+                       st.kind == Statement::Kind::Variable ? "variable" : "output line", st.name,
+                       parameters[key].first),
+           st.nameSpan);
+      Use(key);
+    }
+    if (st.kind == Statement::Kind::Variable) unusedVariables[key] = {st.name, st.nameSpan};
     if (st.kind == Statement::Kind::Variable && IsPlainNumber(*st.value)) {
       Record(st.name, v.number);
     }
@@ -132,6 +195,9 @@ class Compiler {
     if (st.kind != Statement::Kind::Unnamed) symbols[key] = v;
     if (st.kind == Statement::Kind::Variable) return;
 
+    if (program->outputs.size() == kMaxOutputLines) {
+      throw FormulaError(fmt::format("a formula has at most {} output lines", kMaxOutputLines), st.nameSpan);
+    }
     Output out;
     out.name = st.name;
     out.named = st.kind == Statement::Kind::Output;
@@ -143,7 +209,7 @@ class Compiler {
       out.destinations = step.destinations;
       for (size_t i = 0; i < step.destinations.size(); ++i) out.codes.push_back(ArgCode(step.row, i));
     } else {
-      out.slot = SlotOf(v);
+      out.slot = SlotOf(v, st.value->span);
     }
     program->outputs.push_back(std::move(out));
   }
@@ -157,7 +223,7 @@ class Compiler {
   Value Compile(const Expr& e) {
     switch (e.kind) {
       case Expr::Kind::Number: return Value{ValueKind::Number, -1, true, e.number};
-      case Expr::Kind::Text: return Value{ValueKind::Text, TextSlot(e.text), false, 0};
+      case Expr::Kind::Text: return Value{ValueKind::Text, TextSlot(e.text, e.span), false, 0};
       case Expr::Kind::Name: return CompileName(e);
       case Expr::Kind::Call: return CompileCall(e, e.text, CompileArgs(e));
       case Expr::Kind::Unary: return CompileUnary(e);
@@ -185,7 +251,10 @@ class Compiler {
   Value CompileName(const Expr& e) {
     if (e.text.find('#') != std::string::npos) return CompileCall(e, e.text, {});
     const std::string key = Upper(e.text);
-    if (auto s = symbols.find(key); s != symbols.end()) return s->second;
+    if (auto s = symbols.find(key); s != symbols.end()) {
+      unusedVariables.erase(key);
+      return s->second;
+    }
     auto r = rows.find(key);
     if (r != rows.end()) {
       for (const host::Row* row : r->second) {
@@ -206,7 +275,7 @@ class Compiler {
   Value CompileCall(const Expr& e, const std::string& written, std::vector<Value> args) {
     if (const size_t hash = written.find('#'); hash != std::string::npos) {
       const host::Row& row = NumberedRow(e, written.substr(0, hash), written.substr(hash + 1));
-      return Emit(Choose(e, written, {&row}, args), args);
+      return Emit(e, written, Choose(e, written, {&row}, args), args);
     }
     std::string key = Upper(written);
     if (rows.count(key) == 0 && numbered.count(key) != 0) key = NumberedName(e, key, args);
@@ -218,7 +287,7 @@ class Compiler {
       throw Unknown(e, "function", written, names);
     }
     const host::Row& row = Choose(e, written, found->second, args);
-    return Emit(row, args);
+    return Emit(e, written, row, args);
   }
 
   // A name nothing answers to, with the names nearest to it.
@@ -334,20 +403,28 @@ class Compiler {
                        e.span);
   }
 
-  Value Emit(const host::Row& row, const std::vector<Value>& args) {
+  Value Emit(const Expr& e, const std::string& written, const host::Row& row, const std::vector<Value>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i].constant && Beyond32Bits(args[i].number) && IsPeriodArgument(row, i)) {
+        const Span at = e.args[i]->span;
+        Warn(fmt::format("period {} of {} is beyond ±2^31: the library reduces it modulo 2^32 or caps it",
+                         source.substr(at.offset, at.length), written),
+             at);
+      }
+    }
     Step step;
     step.op = Step::Op::Call;
     step.row = row;
     step.argumentArray = row.ArgumentArrayShape();
     const ValueKind kind = ResultKind(row);
     step.textResult = kind == ValueKind::Text;
-    for (const Value& a : args) step.inputs.push_back(SlotOf(a));
+    for (const Value& a : args) step.inputs.push_back(SlotOf(a, e.span));
     if (kind == ValueKind::Drawing) {
-      for (size_t i = 0; i < args.size(); ++i) step.destinations.push_back(NewSlot());
+      for (size_t i = 0; i < args.size(); ++i) step.destinations.push_back(NewSlot(e.span));
       program->steps.push_back(std::move(step));
       return Value{ValueKind::Drawing, -1, false, 0, static_cast<int>(program->steps.size() - 1)};
     }
-    step.out = NewSlot();
+    step.out = NewSlot(e.span);
     const int out = step.out;
     program->steps.push_back(std::move(step));
     return Value{kind, out, false, 0};
@@ -361,8 +438,8 @@ class Compiler {
     step.op = e.op == TokenKind::Not ? Step::Op::Not : Step::Op::Negate;
     step.binary = e.op;
     if (e.op == TokenKind::Plus) return v;
-    step.inputs.push_back(SlotOf(v));
-    step.out = NewSlot();
+    step.inputs.push_back(SlotOf(v, e.span));
+    step.out = NewSlot(e.span);
     const int out = step.out;
     program->steps.push_back(std::move(step));
     return Value{v.kind, out, false, 0};
@@ -377,8 +454,8 @@ class Compiler {
     Step step;
     step.op = Step::Op::Binary;
     step.binary = e.op;
-    step.inputs = {SlotOf(a), SlotOf(b)};
-    step.out = NewSlot();
+    step.inputs = {SlotOf(a, e.span), SlotOf(b, e.span)};
+    step.out = NewSlot(e.span);
     const int out = step.out;
     program->steps.push_back(std::move(step));
     const bool number = a.kind == ValueKind::Number && b.kind == ValueKind::Number;
@@ -393,23 +470,31 @@ class Compiler {
     }
   }
 
-  int NewSlot() { return program->slotCount++; }
+  // `where` is the expression that needs the slot, for the error at the limit.
+  int NewSlot(Span where) {
+    if (static_cast<size_t>(program->slotCount) == kMaxSeries) {
+      throw FormulaError(fmt::format("a formula has at most {} calls, operators and distinct numbers or texts",
+                                     kMaxSeries),
+                         where);
+    }
+    return program->slotCount++;
+  }
 
-  int SlotOf(const Value& v) {
+  int SlotOf(const Value& v, Span where) {
     if (!v.constant) return v.slot;
     const uint64_t bits = std::bit_cast<uint64_t>(v.number);
     auto [it, fresh] = numberSlots.try_emplace(bits, -1);
     if (fresh) {
-      it->second = NewSlot();
+      it->second = NewSlot(where);
       program->constants.push_back(Constant{it->second, false, v.number, {}});
     }
     return it->second;
   }
 
-  int TextSlot(const std::string& text) {
+  int TextSlot(const std::string& text, Span where) {
     auto [it, fresh] = textSlots.try_emplace(text, -1);
     if (fresh) {
-      it->second = NewSlot();
+      it->second = NewSlot(where);
       program->constants.push_back(Constant{it->second, true, 0, text});
     }
     return it->second;
@@ -418,11 +503,10 @@ class Compiler {
   void Use(const std::string& key) { used.insert(key); }
 
   void Record(const std::string& name, double value) {
-    for (const auto& p : program->parameters) {
-      if (Upper(p.first) == Upper(name)) return;
-    }
-    program->parameters.emplace_back(name, value);
+    if (recorded.insert(Upper(name)).second) program->parameters.emplace_back(name, value);
   }
+
+  void Warn(std::string message, Span where) { program->warnings.push_back(Warning{std::move(message), where}); }
 
   std::string_view source;
   std::unique_ptr<Program> program;
@@ -432,6 +516,8 @@ class Compiler {
   std::map<std::string, Value> symbols;                           // variables and output lines
   std::map<std::string, std::pair<std::string, double>> parameters;
   std::set<std::string> used;
+  std::set<std::string> recorded;  // parameters listed, by upper-case name
+  std::map<std::string, std::pair<std::string, Span>> unusedVariables;  // as written, where defined
   std::map<uint64_t, int> numberSlots;
   std::map<std::string, int> textSlots;
 };

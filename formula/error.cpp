@@ -60,32 +60,70 @@ size_t DisplayWidth(std::string_view text) {
   return width;
 }
 
-std::string FormulaError::Render(std::string_view source) const {
+namespace {
+
+// Of a line longer than this many characters, the stretch around the caret is shown.
+constexpr size_t kShownCharacters = 100;
+constexpr size_t kShownBefore = 40;
+
+// The offset `count` characters before `from`, not before `low`; and after, not past `high`.
+size_t Back(std::string_view text, size_t from, size_t low, size_t count) {
+  for (; count > 0 && from > low; --count) {
+    --from;
+    while (from > low && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) --from;
+  }
+  return from;
+}
+size_t Forward(std::string_view text, size_t from, size_t high, size_t count) {
+  for (; count > 0 && from < high; --count) {
+    ++from;
+    while (from < high && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  }
+  return from;
+}
+
+}  // namespace
+
+std::string Render(std::string_view source, std::string_view message, Span where) {
   const size_t at = std::min(where.offset, source.size());
   const size_t newline = at == 0 ? std::string_view::npos : source.rfind('\n', at - 1);
   const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
   size_t lineEnd = source.find('\n', lineStart);
   if (lineEnd == std::string_view::npos) lineEnd = source.size();
+  if (lineEnd > lineStart && source[lineEnd - 1] == '\r') --lineEnd;
   const size_t line = static_cast<size_t>(std::count(source.begin(), source.begin() + at, '\n')) + 1;
-  std::string_view text = source.substr(lineStart, lineEnd - lineStart);
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   const size_t column = Padding(source, lineStart, at).size() + 1;
-  // The marked range stops at the end of its line; at the end of the text it is one caret.
-  const size_t end = std::min(at + std::max<size_t>(where.length, 1), lineStart + text.size());
+  size_t from = lineStart, to = lineEnd;
+  if (Forward(source, lineStart, lineEnd, kShownCharacters + 1) < lineEnd) {
+    from = Back(source, std::min(at, lineEnd), lineStart, kShownBefore);
+    to = Forward(source, from, lineEnd, kShownCharacters);
+  }
+  const std::string before = from > lineStart ? "\u2026" : "", after = to < lineEnd ? "\u2026" : "";
+  // The marked range stops at the end of what is shown; at the end of the text it is one caret.
+  const size_t end = std::min(at + std::max<size_t>(where.length, 1), to);
   const size_t columns = Padding(source, at, end).size();
   std::string marks(std::max<size_t>(columns, 1), '~');
   marks.front() = '^';
-  return fmt::format("{}:{}: {}\n  {}\n  {}{}", line, column, message, text,
-                     Padding(source, lineStart, at), marks);
+  return fmt::format("{}:{}: {}\n  {}{}{}\n  {}{}{}", line, column, message, before,
+                     source.substr(from, to - from), after, before.empty() ? "" : " ",
+                     Padding(source, from, at), marks);
+}
+
+std::string Warning::Render(std::string_view source) const {
+  return formula::Render(source, "warning: " + message, where);
 }
 
 std::vector<std::string> NearestNames(std::string_view name, const std::vector<std::string>& candidates,
                                       size_t limit) {
+  if (name.size() > kMaxSuggestedName) return {};
   const std::string key = Upper(name);
   const size_t bound = std::max<size_t>(2, key.size() / 3);
   std::vector<std::pair<size_t, std::string>> scored;
   std::vector<size_t> row(key.size() + 1);
   for (const std::string& candidate : candidates) {
+    // The distance is at least the difference in length.
+    const size_t gap = candidate.size() > key.size() ? candidate.size() - key.size() : key.size() - candidate.size();
+    if (gap > bound) continue;
     const std::string other = Upper(candidate);
     for (size_t j = 0; j <= key.size(); ++j) row[j] = j;
     for (size_t i = 1; i <= other.size(); ++i) {

@@ -16,6 +16,11 @@ struct Span {
   size_t length = 1;
 };
 
+// "LINE:COLUMN: message", the line of the text holding `where` and a caret line under it.
+// Columns count characters, CJK characters as two, so the caret sits under the character. A
+// long line is shown as the stretch around the caret.
+std::string Render(std::string_view source, std::string_view message, Span where);
+
 class FormulaError : public std::runtime_error {
  public:
   FormulaError(std::string message, Span where)
@@ -24,17 +29,26 @@ class FormulaError : public std::runtime_error {
   const std::string& Message() const { return message; }
   Span Where() const { return where; }
 
-  // "LINE:COLUMN: message", the line of the text holding the error and a caret line under it.
-  // Columns count characters, CJK characters as two, so the caret sits under the character.
-  std::string Render(std::string_view source) const;
+  std::string Render(std::string_view source) const { return formula::Render(source, message, where); }
 
  private:
   std::string message;
   Span where;
 };
 
+// Legal, but almost surely not what was meant; it never changes the result.
+struct Warning {
+  std::string message;
+  Span where;
+
+  // As FormulaError::Render, the message after "warning: ".
+  std::string Render(std::string_view source) const;
+};
+
 // Up to `limit` candidates closest to `name` by edit distance, ignoring case; none farther than
-// a third of the name's length (at least 2 edits). Ties keep the candidates' order.
+// a third of the name's length (at least 2 edits). Ties keep the candidates' order. A name
+// longer than kMaxSuggestedName bytes gets none: nothing registered is near it.
+inline constexpr size_t kMaxSuggestedName = 64;
 std::vector<std::string> NearestNames(std::string_view name, const std::vector<std::string>& candidates,
                                       size_t limit = 3);
 

@@ -148,22 +148,26 @@ struct Instrument::SharedArea {
 namespace {
 
 // The process's broadcasts by the value's bits. An instrument holds the ones it uses; the rest
-// are kept while they take less than kKeptBroadcastBytes in all.
+// are kept while they take less than kKeptBroadcastBytes in all. The bytes are counted as
+// broadcasts come and go, and the unused ones are looked for only when the total has doubled
+// since the last look, so making n broadcasts costs O(n log n), not a walk over all per new one.
 constexpr size_t kKeptBroadcastBytes = size_t{256} << 20;
 std::mutex broadcastMutex;
 std::map<uint64_t, std::shared_ptr<const Instrument::SharedArea>> sharedBroadcasts;
+size_t sharedBroadcastBytes = 0;
+size_t nextDropAbove = kKeptBroadcastBytes;
 
 void DropUnusedBroadcasts() {
-  size_t bytes = 0;
-  for (const auto& [bits, area] : sharedBroadcasts) bytes += area->width * sizeof(double);
-  for (auto it = sharedBroadcasts.begin(); bytes > kKeptBroadcastBytes && it != sharedBroadcasts.end();) {
+  if (sharedBroadcastBytes <= nextDropAbove) return;
+  for (auto it = sharedBroadcasts.begin(); it != sharedBroadcasts.end() && sharedBroadcastBytes > kKeptBroadcastBytes;) {
     if (it->second.use_count() == 1) {
-      bytes -= it->second->width * sizeof(double);
+      sharedBroadcastBytes -= it->second->width * sizeof(double);
       it = sharedBroadcasts.erase(it);
     } else {
       ++it;
     }
   }
+  nextDropAbove = std::max(kKeptBroadcastBytes, 2 * sharedBroadcastBytes);
 }
 
 }  // namespace
@@ -179,6 +183,8 @@ const double* Instrument::Broadcast(double value, size_t width) {
       area->values.reset(AllocateArea(width));
       std::fill_n(area->values.get(), width, value);
       area->width = width;
+      if (shared != nullptr) sharedBroadcastBytes -= shared->width * sizeof(double);
+      sharedBroadcastBytes += width * sizeof(double);
       shared = std::move(area);
     }
     mine = shared;
@@ -219,6 +225,8 @@ std::vector<int> Formula::CalledRows() const {
 std::vector<std::pair<std::string, double>> Formula::ParameterValues() const {
   return program->parameters;
 }
+
+const std::vector<Warning>& Formula::Warnings() const { return program->warnings; }
 
 std::vector<Formula::OutputLine> Formula::Outputs() const {
   std::vector<OutputLine> lines;

@@ -150,6 +150,14 @@ struct Stats {
   size_t routineCalls = 0;
 };
 
+// Limits on a formula, each refused at compile time with its position; a real formula never
+// meets them. Every call, operator, drawing argument and distinct number or text takes one
+// series of the bars' length, so a formula at the limits needs at most 16 KiB per bar for
+// its series and 2 KiB per bar for its output lines.
+inline constexpr size_t kMaxFormulaBytes = size_t{64} << 10;
+inline constexpr size_t kMaxOutputLines = 256;
+inline constexpr size_t kMaxSeries = 2048;
+
 struct Program;
 
 class Formula {
@@ -157,6 +165,11 @@ class Formula {
   // Throws FormulaError for a fault in the text, std::invalid_argument for a parameter the
   // formula does not use. The formula keeps copies of the rows it calls; the library must stay
   // loaded while it is evaluated.
+  //
+  // Warnings, in text order: a constant period beyond ±2^31 (periods are 32-bit in the
+  // library, so REF(C,2147483648) is not a reference that far back); a variable defined and
+  // never used; a variable or output line named as a parameter given from outside, which it
+  // hides from there on.
   static Formula Compile(std::string_view source, const host::Library& library,
                          const Parameters& parameters = {});
 
@@ -188,6 +201,8 @@ class Formula {
 
   // The parameters the formula uses, with the values in force.
   std::vector<std::pair<std::string, double>> ParameterValues() const;
+
+  const std::vector<Warning>& Warnings() const;
 
  private:
   explicit Formula(std::unique_ptr<Program> program);

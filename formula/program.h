@@ -52,6 +52,7 @@ struct Program {
   std::vector<Step> steps;
   std::vector<Output> outputs;
   std::vector<std::pair<std::string, double>> parameters;
+  std::vector<Warning> warnings;
   int slotCount = 0;
 
   // Whole-series mode: the work area of each slot (-1 for broadcast numbers), shared by slots

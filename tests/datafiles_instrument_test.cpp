@@ -223,6 +223,42 @@ TEST(InstrumentFiles, RejectedDocumentsPointAtTheFault) {
   }
 }
 
+// Texts written with escapes are decoded; repeated keys are found at any depth, the first in
+// the file reported even when a later object closes first; nesting and size have limits.
+TEST(InstrumentFiles, EscapesRepeatsNestingAndSize) {
+  const InstrumentFacts f = ParseInstrument(
+      R"({"code": "600000", "mar\u006bet": 1, "name": "\u793a\"x\"", "concepts": ["a\\b", "c"]})", "i.json");
+  EXPECT_EQ(f.market, 1);
+  EXPECT_EQ(f.name, "示\"x\"");
+  EXPECT_EQ(f.data.blockLists.at(110), (std::vector<std::string>{"a\\b", "c"}));
+
+  const std::string deep = R"({"code": "600000", "market": 1, "quote": )" + std::string(100, '[');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"code": "1", "market": 1, "quote": {"dayLow": 1, "dayLow": 2}})",
+       "i.json:1:51: expected each key once in an object: 'dayLow' is given again"},
+      {R"({"code": "1", "c\u006fde": "2", "quote": {"dayLow": 1, "dayLow": 2}})",
+       "i.json:1:15: expected each key once in an object: 'code' is given again"},
+      {R"({"code": "1", "code": "2", "quote": {"dayLow": 1, "dayLow": 2})",  // never closed
+       "i.json:1:15: expected each key once in an object: 'code' is given again"},
+      {R"({"code": "1", "market": 1, "quote": {"dayLow": 1, "dayLow": })",
+       "i.json:1:51: expected each key once in an object: 'dayLow' is given again"},
+      // The root and 63 arrays are open when the 64th array starts.
+      {deep, "i.json:1:" + std::to_string(deep.find('[') + 64) +
+                 ": expected arrays and objects nested at most 64 levels deep"},
+      {std::string(kMaxJsonFileBytes + 1, ' '),
+       "i.json: expected a file of at most 8388608 bytes, found " + std::to_string(kMaxJsonFileBytes + 1)},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text.substr(0, 80));
+    try {
+      ParseInstrument(text, "i.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
 TEST(InstrumentFiles, BlockCounts) {
   const auto counts = ParseBlockCounts(R"({"电池": 41, "银行": 0})", "blocks.json");
   EXPECT_EQ(counts, (std::vector<std::pair<std::string, int32_t>>{{"电池", 41}, {"银行", 0}}));

@@ -321,6 +321,131 @@ TEST(FormulaLanguage, EveryErrorNamesItsPositionWithACaret) {
   }
 }
 
+// Each limit is refused at compile time where it is crossed; a formula just inside compiles.
+TEST(FormulaLanguage, LimitsAreRefusedWhereTheyAreCrossed) {
+  auto sum = [](int terms) {  // S1:=C+1; S2:=S1+2; ...: one distinct number and one operator a term
+    std::string text = "S0:=C";
+    for (int i = 1; i <= terms; ++i) text += ";S" + std::to_string(i) + ":=S" + std::to_string(i - 1) + "+" + std::to_string(i);
+    return text + ";S" + std::to_string(terms);
+  };
+  auto lines = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "L" + std::to_string(i) + ":C;\n";
+    return text;
+  };
+  const int inside = static_cast<int>(formula::kMaxSeries - 1) / 2;  // C's own series is one
+  struct Case {
+    std::string formula;
+    std::string error;  // empty: compiles
+    size_t at = 0;
+  };
+  const Case cases[] = {
+      {sum(inside), "", 0},
+      // The term that would take series 2049: the sum past the limit's last one.
+      {sum(inside + 1), "a formula has at most 2048 calls, operators and distinct numbers or texts",
+       sum(inside + 1).rfind(":=") + 2},
+      {lines(256), "", 0},
+      {lines(257), "a formula has at most 256 output lines", lines(256).size()},
+      {"C;" + std::string(formula::kMaxFormulaBytes - 2, ' '), "", 0},
+      {"C;" + std::string(formula::kMaxFormulaBytes - 1, ' '), "a formula is at most 65536 bytes long; this one is 65537",
+       formula::kMaxFormulaBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula.substr(0, 30) + " (" + std::to_string(c.formula.size()) + " bytes)");
+    if (c.error.empty()) {
+      EXPECT_NO_THROW(Formula::Compile(c.formula, Lib()));
+      continue;
+    }
+    try {
+      Formula::Compile(c.formula, Lib());
+      ADD_FAILURE() << "compiled";
+    } catch (const FormulaError& e) {
+      EXPECT_EQ(e.Message(), c.error);
+      EXPECT_EQ(e.Where().offset, c.at);
+    }
+  }
+}
+
+// A long line shows the stretch around the caret, so the message stays readable.
+TEST(FormulaLanguage, ALongLineIsShownAroundTheCaret) {
+  const std::string text = "A:C{" + std::string(500, 'x') + "}+MAA(C,5)+O{" + std::string(500, 'y') + "}";
+  const size_t at = text.find("MAA");
+  try {
+    Formula::Compile(text, Lib());
+    ADD_FAILURE() << "compiled";
+  } catch (const FormulaError& e) {
+    EXPECT_EQ(e.Render(text), "1:" + std::to_string(at + 1) +
+                                  ": unknown function MAA; nearest registered names: MA, MAX, SMA\n  \u2026" +
+                                  text.substr(at - 40, 100) + "\u2026\n   " + std::string(40, ' ') + "^~~");
+  }
+  // A name longer than any registered one gets no suggestions, and no time is spent on them.
+  const std::string name(formula::kMaxFormulaBytes - 10, 'X');
+  try {
+    Formula::Compile(name, Lib());
+    ADD_FAILURE() << "compiled";
+  } catch (const FormulaError& e) {
+    EXPECT_EQ(e.Message(), "unknown name " + name);
+  }
+}
+
+TEST(FormulaLanguage, WarningsPointAtWhatIsAlmostSurelyNotMeant) {
+  struct Case {
+    std::string formula;
+    formula::Parameters parameters;
+    std::vector<std::string> warnings;  // rendered, in text order
+  };
+  const Case cases[] = {
+      {"B:REF(C,2147483648); MA(C,1e12); HHV(H,-2147483649)",
+       {},
+       {"1:9: warning: period 2147483648 of REF is beyond ±2^31: the library reduces it modulo 2^32 or caps it\n"
+        "  B:REF(C,2147483648); MA(C,1e12); HHV(H,-2147483649)\n          ^~~~~~~~~~",
+        "1:27: warning: period 1e12 of MA is beyond ±2^31: the library reduces it modulo 2^32 or caps it\n"
+        "  B:REF(C,2147483648); MA(C,1e12); HHV(H,-2147483649)\n                            ^~~~",
+        "1:40: warning: period -2147483649 of HHV is beyond ±2^31: the library reduces it modulo 2^32 or caps it\n"
+        "  B:REF(C,2147483648); MA(C,1e12); HHV(H,-2147483649)\n                                         ^~~~~~~~~~~"}},
+      // Folded constants and parameters count; a period within 32 bits, a non-period argument,
+      // a series and the edge of the range do not.
+      {"MA(C,N*1000); SMA(C,5,3e9); MA(C,C*1e12); REF(C,2147483647); IF(C>3e9,1,0)",
+       {{"N", 3e6}},
+       {"1:6: warning: period N*1000 of MA is beyond ±2^31: the library reduces it modulo 2^32 or caps it\n"
+        "  MA(C,N*1000); SMA(C,5,3e9); MA(C,C*1e12); REF(C,2147483647); IF(C>3e9,1,0)\n       ^~~~~~"}},
+      {"A:=C; N:=5; B:=O; B",
+       {},
+       {"1:1: warning: variable A is defined and never used\n  A:=C; N:=5; B:=O; B\n  ^",
+        "1:7: warning: variable N is defined and never used\n  A:=C; N:=5; B:=O; B\n        ^"}},
+      // A parameter given from outside and used before a variable of its name takes it over.
+      {"A:MA(C,N); N:=C>O; N",
+       {{"N", 3}},
+       {"1:12: warning: variable N hides the parameter N given from outside, from here on\n"
+        "  A:MA(C,N); N:=C>O; N\n             ^"}},
+      {"N:MA(C,5)",
+       {{"n", 3}},
+       {"1:1: warning: output line N hides the parameter n given from outside, from here on\n  N:MA(C,5)\n  ^"}},
+      // The classic formulas warn of nothing.
+      {"SHORT:=12; LONG:=26; MID:=9; DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG); DEA:EMA(DIF,MID); "
+       "MACD:(DIF-DEA)*2,COLORSTICK",
+       {{"SHORT", 6}},
+       {}},
+      {"N:=9; M1:=3; M2:=3; RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100; K:SMA(RSV,M1,1); "
+       "D:SMA(K,M2,1); J:3*K-2*D; ZIG(3,10); SAR(10,2,20); COST(90); WINNER(C); INDEXC; REF(C,-1)",
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Formula f = Formula::Compile(c.formula, Lib(), c.parameters);
+    std::vector<std::string> rendered;
+    for (const auto& w : f.Warnings()) rendered.push_back(w.Render(c.formula));
+    EXPECT_EQ(rendered, c.warnings);
+  }
+  // Never changing the result: the wrapped period is what the library makes of it, and the
+  // shadowing variable is the variable.
+  const auto wrapped = Lines("REF(C,2147483648); REF(C,0)");
+  EXPECT_EQ(wrapped[0].values, wrapped[1].values);
+  const auto hidden = Lines("N:=C*2; N", {{"N", 3}});
+  EXPECT_EQ(hidden[0].values[0], 20);
+}
+
 TEST(FormulaLanguage, HostileTextsGetAnErrorNotACrash) {
   const std::string deep = std::string(5000, '(') + "C" + std::string(5000, ')');
   std::string longSum = "C";

@@ -675,6 +675,7 @@ TEST(Indicators, FormulaInputErrorsSayWhatToDo) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> stderrHas;
+    int status = 1;  // 2 for a fault of the command line
   };
   const std::vector<Case> cases = {
       // An indicator called as a function, or named bare, says how to run it.
@@ -684,7 +685,7 @@ TEST(Indicators, FormulaInputErrorsSayWhatToDo) {
       {{"eval", "TWICE(C)", "--formulas", dir}, {"hint: TWICE is an indicator: run it as @TWICE\n"}},
       {{"eval", "MAA(C,5)"}, {"unknown function MAA"}},
       {{"eval", "@RSX"}, {"no indicator named RSX; nearest: RSI"}},
-      {{"eval", "@RSI", "--set", "N=3"}, {"parameter N is not used by the formula"}},
+      {{"eval", "@RSI", "--set", "N=3"}, {"parameter N is not used by the formula"}, 2},
       {{"eval", "@BROKEN", "--formulas", dir + "/broken"},
        {(Folder().path / "broken" / "BROKEN.formula").string() + ":2:8: expected a number"}},
       {{"indicators", "--formulas", dir + "/broken"},
@@ -695,7 +696,7 @@ TEST(Indicators, FormulaInputErrorsSayWhatToDo) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const ToolRun run = Tool(c.args);
     EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status);
     for (const auto& text : c.stderrHas) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
     const bool hinted = std::any_of(c.stderrHas.begin(), c.stderrHas.end(),
                                     [](const std::string& t) { return t.rfind("hint:", 0) == 0; });

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -186,7 +187,8 @@ TEST(Tool, DemoRunsEveryShowcaseOnTheSample) {
   }
 }
 
-// Each malformed input: the tool exits with status 1 and one message naming where it failed.
+// Each malformed input: the tool exits with status 1 (2 for a fault of the command line itself)
+// and one message naming where it failed.
 TEST(Tool, EveryMalformedInputGetsItsMessage) {
   const std::string good = Write("good.csv", kUserBars).string();
   const std::string badNumber = Write("bad_number.csv", "date,open,high,low,close\n2024-01-02,1,2,0.5,x\n").string();
@@ -202,6 +204,7 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> messages;  // each must appear on stderr
+    int status = 1;
   };
   const Case cases[] = {
       {{"eval", "MAA(C,5)"},
@@ -221,13 +224,13 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
       {{"eval", "--bars", good, "--instrument", badJson, "C"}, {"qorvex: " + badJson + ":1:"}},
       {{"eval", "--bars", good, "--instrument", wrongKey, "C"}, {"qorvex: " + wrongKey, "nmae"}},
       {{"eval", "--bars", (Scratch() / "missing.csv").string(), "C"}, {"missing.csv"}},
-      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}},
-      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}},
-      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}},
+      {{"eval", "--data", Scratch().string(), "C"}, {"--data needs --code"}, 2},
+      {{"eval", "--instrument", badJson, "C"}, {"--instrument goes with --bars"}, 2},
+      {{"eval", "--period", "fortnight", "C"}, {"qorvex: ", "fortnight"}, 2},
       {{"eval", "--code", "999999", "C"}, {"0.999999", "; the sample instruments are 0.000651, 0.300750, "}},
-      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}},
-      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}},
+      {{"eval", "MA(C,N)", "--set", "N"}, {"--set N: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,N)", "--set", "N=x"}, {"--set N=x: expected NAME=NUMBER"}, 2},
+      {{"eval", "MA(C,5)", "--set", "N=3"}, {"parameter N is not used by the formula"}, 2},
       {{"eval", "A:=C"}, {"the formula has no output line"}},
       {{"functions", "MAA"}, {"no function named MAA; nearest: MA, MAX, SMA"}},
       {{"functions", "--category", "nothing"}, {"no category nothing"}},
@@ -237,12 +240,109 @@ TEST(Tool, EveryMalformedInputGetsItsMessage) {
     std::string shown;
     for (const auto& a : c.args) shown += a.substr(0, 60) + " ";
     EXPECT_TRUE(run.exited) << shown;
-    EXPECT_EQ(run.status, 1) << shown << run.err;
+    EXPECT_EQ(run.status, c.status) << shown << run.err;
     EXPECT_EQ(run.out, "") << shown;
     for (const auto& message : c.messages) {
       EXPECT_NE(run.err.find(message), std::string::npos) << shown << "\n" << run.err;
     }
   }
+}
+
+// The data options on files as vendors write them: the exact messages on stderr, the bars the
+// formula then runs on on stdout.
+TEST(Tool, DataOptionsReadVendorFilesAndSayWhatTheyDid) {
+  const std::string head = "date,open,high,low,close,volume\n";
+  const std::string faulty = Write("faulty.csv", head + "2024-01-02,8.2,8.28,8.12,8.29,100\n"
+                                                        "2024-01-03,8.2,8.3,8.1,8.2,NA\n"
+                                                        "2024-01-04,8.2,8.3,8.1,8.25,100\n"
+                                                        "2020-13-02,8.2,8.3,8.1,8.2,100\n")
+                                 .string();
+  const std::string bad = Write("bad_values.csv", head + "2024-01-02,8.2,8.28,8.12,8.29,100\n"
+                                                           "2024-01-03,8.2,8.3,8.1,8.2,NA\n"
+                                                           "2024-01-04,8.2,8.3,8.1,8.25,100\n")
+                              .string();
+  const std::string yahoo = Write("yahoo.csv", "Date,Open,High,Low,Close,Adj Close,Volume\n"
+                                               "2024-01-02,10,12,8,10,5,100\n"
+                                               "2024-01-03,10,11,9,11,11,200\n")
+                                .string();
+  const std::string us = Write("us.csv", head + "01/02/2024,1,2,1,1.5,10\n01/03/2024,1,2,1,1.8,10\n").string();
+  const std::string days = Write("days.csv", head + "2024-12-30,1,2,0.5,1.5,10\n2024-12-31,1.5,3,1,2,20\n"
+                                                    "2025-01-02,2,2.5,1.5,2.2,30\n2025-01-06,2.2,4,2,3,40\n")
+                               .string();
+  const std::string named = Write("prices.day.csv", Slurp(days)).string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> out;  // lines of stdout
+    std::string err;               // the whole of stderr
+  };
+  const Case cases[] = {
+      {"every fault, with what was found", {"--bars", faulty, "C"}, 1, {},
+       "qorvex: " + faulty + ":2:26: expected the close within the bar's low and high (8.12 to 8.28), "
+       "found 8.29\n" + faulty + ":3:28: expected a number for volume, found 'NA'\n" + faulty +
+       ":5:1: expected a calendar date, found '2020-13-02'\n" + faulty + ": 3 faults\n"},
+      {"bad values left out and listed", {"--bars", bad, "--skip-bad-rows", "C"}, 0,
+       {"date            C", "2024-01-04  8.250"},
+       "qorvex: " + bad + ":2:26: left out: expected the close within the bar's low and high (8.12 to "
+       "8.28), found 8.29\nqorvex: " + bad + ":3:28: left out: expected a number for volume, found "
+       "'NA'\nqorvex: " + bad + ": 2 bad rows left out\n"},
+      {"an unused Adj Close is said", {"--bars", yahoo, "--format", "csv", "O"}, 0,
+       {"date,O", "2024-01-02,10", "2024-01-03,10"},
+       "qorvex: " + yahoo + ": the adjusted close column 'Adj Close' is not used: prices are as "
+       "traded (adjusting scales open, high, low and close by adjusted close / close)\n"},
+      {"--adjust scales the prices", {"--bars", yahoo, "--adjust", "--format", "csv", "O;H;L;C;V"}, 0,
+       {"date,O,H,L,C,V", "2024-01-02,5,6,4,5,100", "2024-01-03,10,11,9,11,200"}, ""},
+      {"--date-format", {"--bars", us, "--date-format", "%m/%d/%Y", "--format", "csv", "C"}, 0,
+       {"date,C", "2024-01-02,1.5", "2024-01-03,1.8"}, ""},
+      {"a date format without a day", {"--bars", us, "--date-format", "%m/%Y", "C"}, 2, {},
+       "--date-format: expected a year (%Y or %y), a month (%m or %b) and a day (%d) in the date "
+       "form '%m/%Y'\nRun with --help for more information.\n"},
+      {"weeks built from days", {"--bars", days, "--period", "week", "--format", "csv", "O;H;L;C;V"}, 0,
+       {"date,O,H,L,C,V", "2025-01-02,1,3,0.5,2.2,60", "2025-01-06,2.2,4,2,3,40"}, ""},
+      {"a finer period than the file's", {"--bars", named, "--period", "5min", "C"}, 1, {},
+       "qorvex: expected a period the bars' own (day) or a whole multiple of it: 5min bars cannot be "
+       "built from day bars, it is finer\n"},
+      {"--last 0", {"--bars", days, "--last", "0", "C"}, 2, {},
+       "--last: expected a count of bars of 1 or more, found 0\nRun with --help for more "
+       "information.\n"},
+      {"--last -1", {"--bars", days, "--last", "-1", "C"}, 2, {},
+       "--last: expected a count of bars of 1 or more, found -1\nRun with --help for more "
+       "information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"eval"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Tool(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(Lines(run.out), c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A row of 45 million fields is refused at once, with its position, in bounded time and memory:
+// the file's bytes and little more.
+TEST(Tool, AnAbsurdlyWideRowIsRefusedQuickly) {
+  const fs::path wide = Scratch() / "wide.csv";
+  {
+    std::ofstream out(wide, std::ios::binary);
+    out << "date,open,high,low,close\n2024-01-02,1,1,1,1";
+    const std::string block(1 << 20, ',');
+    for (int i = 0; i < 45000000 / (1 << 20); ++i) out << block;
+    out << std::string(45000000 % (1 << 20), ',') << "\n";
+  }
+  const fs::path err = Scratch() / "wide.err";
+  rusage usage{};
+  const auto start = std::chrono::steady_clock::now();
+  const int status = Spawn({"eval", "--bars", wide.string(), "C"}, "/dev/null", err.c_str(), &usage);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  fs::remove(wide);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(Slurp(err), "qorvex: " + wide.string() +
+                            ":2:20: expected 5 fields as in the header, found 45000005\n");
+  EXPECT_LT(took.count(), 2.0);
+  EXPECT_LT(usage.ru_maxrss, 300 * 1024);  // KiB
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "host/library.h"
+#include "tools/output.h"
 
 namespace qorvex::tool {
 
@@ -22,7 +24,14 @@ struct Global {
   std::string libraryPath = host::Library::DefaultPath();
 };
 
-// Runs a parsed command; returns the exit status. Errors are thrown.
+// A fault of the command line itself, such as options that do not go together: the tool exits
+// with status 2, as it does for an option CLI11 refuses.
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// Runs a parsed command; returns the exit status. Errors are thrown: UsageError for a fault of
+// the command line (exit status 2), anything else for one in a formula or data (1).
 using Runner = std::function<int()>;
 
 // Each adds its options to the subcommand `command`.
@@ -30,6 +39,7 @@ Runner AddEvalCommand(CLI::App& command, const Global& global);
 Runner AddFunctionsCommand(CLI::App& command, const Global& global);
 Runner AddDemoCommand(CLI::App& command, const Global& global);
 Runner AddIndicatorsCommand(CLI::App& command, const Global& global);
+Runner AddChartCommand(CLI::App& command, const Global& global);
 Runner AddServeCommand(CLI::App& command, const Global& global);
 Runner AddScreenCommand(CLI::App& command, const Global& global);
 
@@ -39,6 +49,7 @@ struct FormulaInput {
   std::optional<std::string> formula, file;
   std::vector<std::string> set;
   std::vector<std::string> formulaDirs;
+  bool noWarnings = false;
 };
 void AddFormulaInput(CLI::App& command, FormulaInput& input);
 // For a command's callback: one of FORMULA and --file is required.
@@ -46,6 +57,8 @@ void RequireFormula(const FormulaInput& input);
 // Compiles the formula. A fault in it is printed on stderr with its position (and, for the name
 // of an indicator, how to run it) and gives none; an unknown @NAME is thrown.
 std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input, const host::Library& library);
+// The parameters of --set items NAME=VALUE; throws std::invalid_argument for a malformed one.
+formula::Parameters ParseParameters(const std::vector<std::string>& items);
 // Only --formulas, and the folders it gives with those of the environment and the shipped one.
 void AddFormulaFolders(CLI::App& command, std::vector<std::string>& dirs);
 std::vector<std::filesystem::path> FormulaFolders(const std::vector<std::string>& dirs);
@@ -60,18 +73,6 @@ datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& 
 
 // An instrument's bars in a kernel, with the library's environment attached.
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded);
-
-enum class Format { Table, Csv, Json };
-
-// A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
-using datafiles::FormatDate;
-
-// A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text);
-
-// Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
-void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
-                Format format, std::optional<size_t> last);
 
 // How far a long run has come ("qorvex: VERB UNIT done of total (n%), rate/s, s left"), on
 // stderr when it is a terminal and only after `afterSeconds`, rewritten in place and cleared at
@@ -94,9 +95,5 @@ class ProgressLine {
   bool shown = false;
   Clock::time_point start = Clock::now(), last;
 };
-
-// A formula error with its line and caret, prefixed by where the formula came from.
-std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,
-                                 std::string_view origin);
 
 }  // namespace qorvex::tool

@@ -41,17 +41,22 @@ void AddDataOptions(CLI::App& command, DataOptions& o) {
 namespace {
 
 datafiles::LoadedInstrument Load(const DataOptions& o, host::Library& library) {
-  const int16_t period = o.period ? datafiles::ParsePeriod(*o.period) : datafiles::kPeriodUnset;
+  int16_t period = datafiles::kPeriodUnset;
+  try {
+    if (o.period) period = datafiles::ParsePeriod(*o.period);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(std::string("--period: ") + e.what());
+  }
   if (o.bars) {
-    if (o.data || o.code) throw std::invalid_argument("--bars reads one instrument: drop --data and --code");
+    if (o.data || o.code) throw UsageError("--bars reads one instrument: drop --data and --code");
     library.SetSource(nullptr);
     return datafiles::LoadFiles(*o.bars, o.instrument ? std::optional<std::filesystem::path>(*o.instrument)
                                                       : std::nullopt,
                                 period, o.read);
   }
-  if (o.instrument) throw std::invalid_argument("--instrument goes with --bars");
+  if (o.instrument) throw UsageError("--instrument goes with --bars");
   if (o.data) {
-    if (!o.code) throw std::invalid_argument("--data needs --code to name the instrument");
+    if (!o.code) throw UsageError("--data needs --code to name the instrument");
     auto directory = std::make_shared<const datafiles::DataDirectory>(*o.data, o.read);
     library.SetSource(directory);
     return directory->Load(*o.code, period);

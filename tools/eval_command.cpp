@@ -1,6 +1,7 @@
 // qorvex eval: one formula over one instrument's bars.
 #include <fmt/core.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -49,7 +50,14 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   AddDataOptions(command, o->data);
   AddFormulaInput(command, o->input);
   command.add_option("--last", o->last, "print only the newest N bars (N of 1 or more)")
-      ->check(CLI::PositiveNumber);
+      ->check(
+          [](const std::string& text) {
+            long long n = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+            if (ec == std::errc() && end == text.data() + text.size() && n >= 1) return std::string();
+            return "expected a count of bars of 1 or more, found " + text;
+          },
+          "N >= 1");
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--single-bar", o->singleBar,
@@ -57,6 +65,11 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr during long runs");
   // For tests of the progress line: how long a run goes before it shows.
   command.add_option("--progress-after", o->progressAfter)->group("");
+  command.footer(fmt::format(
+      "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'.\n"
+      "Limits: a formula is at most {} bytes, with at most {} output lines and {} calls, operators and\n"
+      "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n",
+      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries));
   command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }

@@ -2,17 +2,18 @@
 // parameters set from the command line. Every command that takes a formula reads it here.
 #include <fmt/core.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "indicators/indicators.h"
 #include "tools/commands.h"
 
 namespace qorvex::tool {
-
-namespace {
 
 // K=V pairs of --set; CLI11 has already split them at commas.
 formula::Parameters ParseParameters(const std::vector<std::string>& items) {
@@ -25,23 +26,65 @@ formula::Parameters ParseParameters(const std::vector<std::string>& items) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (eq == std::string::npos || name.empty() || text.empty() || ec != std::errc() ||
         end != text.data() + text.size() || !std::isfinite(value)) {
-      throw std::invalid_argument(fmt::format("--set {}: expected NAME=NUMBER", item));
+      throw UsageError(fmt::format("--set {}: expected NAME=NUMBER", item));
     }
     if (!parameters.emplace(name, value).second) {
-      throw std::invalid_argument(fmt::format("--set gives {} twice", name));
+      throw UsageError(fmt::format("--set gives {} twice", name));
     }
   }
   return parameters;
 }
 
+namespace {
+
+// A regular file of at most the longest formula. Opened without blocking and checked on the
+// open file, so a FIFO without a writer, a device or a directory is refused, never waited on or
+// read without end.
 std::string ReadFormulaFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(fmt::format("cannot read formula file {}", path));
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string source = text.str();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(fmt::format("{}: cannot open the formula file", path));
+  struct Close {
+    int fd;
+    ~Close() { close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw std::runtime_error(fmt::format("{}: expected a regular file holding the formula", path));
+  }
+  // A byte-order mark and one byte past the limit, which tells a file that grew after fstat.
+  constexpr size_t kRead = 3 + formula::kMaxFormulaBytes + 1;
+  std::string source(std::min<size_t>(static_cast<size_t>(info.st_size), kRead), '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == source.size()) {
+      if (source.size() >= kRead) break;
+      source.resize(std::min(kRead, source.size() + 4096));
+    }
+    const ssize_t n = read(fd, source.data() + got, source.size() - got);
+    if (n < 0) throw std::runtime_error(fmt::format("{}: cannot read the formula file", path));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  source.resize(got);
   if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);  // a byte-order mark
+  if (source.size() > formula::kMaxFormulaBytes) {
+    throw std::runtime_error(fmt::format("{}: expected a formula of at most {} bytes, found {}", path,
+                                         formula::kMaxFormulaBytes,
+                                         std::max<size_t>(source.size(), static_cast<size_t>(info.st_size))));
+  }
   return source;
+}
+
+// Warnings on stderr in the form of errors; past the first few, how many more there are.
+void PrintWarnings(const formula::Formula& compiled, std::string_view source, std::string_view origin) {
+  constexpr size_t kShownWarnings = 20;
+  const auto& warnings = compiled.Warnings();
+  for (size_t i = 0; i < warnings.size() && i < kShownWarnings; ++i) {
+    fmt::print(stderr, "qorvex: {}:{}\n", origin, warnings[i].Render(source));
+  }
+  if (warnings.size() > kShownWarnings) {
+    fmt::print(stderr, "qorvex: {} more warnings (--no-warnings hides them)\n", warnings.size() - kShownWarnings);
+  }
 }
 
 }  // namespace
@@ -57,6 +100,8 @@ void AddFormulaInput(CLI::App& command, FormulaInput& input) {
       ->delimiter(',')
       ->allow_extra_args(false);
   AddFormulaFolders(command, input.formulaDirs);
+  command.add_flag("--no-warnings", input.noWarnings,
+                   "do not show warnings on formulas that are legal but almost surely not meant");
 }
 
 void AddFormulaFolders(CLI::App& command, std::vector<std::string>& dirs) {
@@ -82,7 +127,11 @@ std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input,
       input.file ? indicators::Source{ReadFormulaFile(*input.file), *input.file, {}}
                  : indicators::Resolve(*input.formula, folders);
   try {
-    return formula::Formula::Compile(source.text, library, ParseParameters(input.set));
+    formula::Formula compiled = formula::Formula::Compile(source.text, library, ParseParameters(input.set));
+    if (!input.noWarnings) PrintWarnings(compiled, source.text, source.origin);
+    return compiled;
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());  // a --set parameter the formula does not have
   } catch (const formula::FormulaError& e) {
     std::string message = DescribeFormulaError(e, source.text, source.origin);
     if (const auto hint = indicators::Hint(e, source.text, folders)) message += "\nhint: " + *hint;

@@ -7,6 +7,7 @@
 
 #include "screen/screen.h"
 #include "tools/commands.h"
+#include "tools/output.h"
 
 namespace qorvex::tool {
 

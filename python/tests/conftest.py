@@ -11,6 +11,10 @@ import qorvex
 SAMPLES = Path(qorvex.sample_directory())
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "serial: measures time or starts processes, so runs alone")
+
+
 def _tool():
     tool = os.environ.get("QORVEX_TOOL")
     if not tool:

@@ -164,11 +164,47 @@ def test_formula_errors_read_as_the_tools(sample_bars):
         qorvex.evaluate("MA(C,5)", sample_bars, params={"M": 3})
 
 
-def test_threads_evaluate_in_parallel(sample_bars):
-    # Enough work per call that the library's time dominates the frame's conversion.
+def _long_run(sample_bars):
+    """Bars and a formula on which the library's time dominates the frame's conversion."""
     bars = pd.concat([sample_bars] * 40, ignore_index=True)
     bars.index = pd.date_range("1900-01-01", periods=len(bars), freq="D", name="date")
-    formula = ";".join(f"S{n}:SLOPE(C,{n}) + STD(H,{n}) + FORCAST(L,{n})" for n in range(5, 60, 3))
+    formula = ";".join(f"S{n}:SLOPE(C,{n}) + STD(H,{n}) + FORCAST(L,{n})" for n in range(5, 400, 2))
+    return formula, bars
+
+
+def test_the_gil_is_released_while_the_library_computes(sample_bars):
+    # A Python thread counts while another evaluates: were the GIL held, it would stand still.
+    formula, bars = _long_run(sample_bars)
+    counting = threading.Event()
+    done = threading.Event()
+    ticks = [0]
+
+    def count():
+        counting.set()
+        while not done.is_set():
+            ticks[0] += 1
+
+    def counted(action):
+        ticks[0] = 0
+        done.clear()
+        counter = threading.Thread(target=count)
+        counter.start()
+        counting.wait()
+        start = time.perf_counter()
+        action()
+        elapsed = time.perf_counter() - start
+        done.set()
+        counter.join()
+        return ticks[0] / elapsed
+
+    idle = counted(lambda: time.sleep(0.2))
+    busy = counted(lambda: qorvex.evaluate(formula, bars))
+    assert busy > 0.5 * idle, f"the counter ran at {busy:.0f}/s beside an evaluation, {idle:.0f}/s idle"
+
+
+@pytest.mark.serial
+def test_two_threads_take_about_the_time_of_one(sample_bars):
+    formula, bars = _long_run(sample_bars)
 
     def run(threads):
         workers = [threading.Thread(target=qorvex.evaluate, args=(formula, bars)) for _ in range(threads)]
@@ -180,7 +216,6 @@ def test_threads_evaluate_in_parallel(sample_bars):
         return time.perf_counter() - start
 
     run(1)
-    one = min(run(1) for _ in range(2))
-    two = min(run(2) for _ in range(2))
-    print(f"one thread {one:.3f} s, two threads {two:.3f} s")
+    one = min(run(1) for _ in range(3))
+    two = min(run(2) for _ in range(3))
     assert two < 1.7 * one, f"two threads took {two:.3f} s, one {one:.3f} s"

@@ -87,7 +87,10 @@ const FormulaEditor = (() => {
       for (const f of functions) {
         const key = f.name.toUpperCase();
         if (!this.names.has(key)) this.names.set(key, {name: f.name, rows: []});
-        this.names.get(key).rows.push(f);
+        const entry = this.names.get(key);
+        // Names ignore case; offer the upper-case spelling where a row has it.
+        if (f.name === key) entry.name = key;
+        entry.rows.push(f);
       }
       this.render();
     }
