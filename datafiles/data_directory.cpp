@@ -216,7 +216,7 @@ DataDirectory::DataDirectory(std::filesystem::path path, BarOptions barOptions)
     : dir(std::move(path)), options(std::move(barOptions)), files(ScanDirectory(dir)) {
   const std::filesystem::path blocks = dir / "blocks.json";
   if (std::error_code ec; std::filesystem::exists(blocks, ec)) {
-    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks), blocks.string())) {
+    for (auto& [name, count] : ParseBlockCounts(ReadFileBytes(blocks, kMaxJsonFileBytes), blocks.string())) {
       blockMembers[name] = count;
     }
   }

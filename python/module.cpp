@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/library.h"
 #include "host/locate.h"
 #include "indicators/indicators.h"
+#include "screen/screen.h"
 
 namespace py = pybind11;
 
@@ -268,21 +270,35 @@ formula::Parameters ToParameters(const std::optional<py::dict>& params) {
   return out;
 }
 
-// Compiles and evaluates one formula (or @INDICATOR) on bars, the instrument's facts answering
-// its requests. The evaluation runs with the GIL released.
-py::list Evaluate(const std::string& text, const Bars& bars,
-                  const std::optional<datafiles::InstrumentFacts>& facts,
-                  const std::optional<py::dict>& params, bool singleBar) {
-  host::Library& library = Library();
+// A formula input (a formula, or @INDICATOR) compiled, with its warnings as the tool prints them.
+struct Compiled {
+  std::optional<formula::Formula> formula;
+  std::vector<std::string> warnings;
+};
+
+Compiled Compile(const std::string& text, const std::optional<py::dict>& params) {
   const formula::Parameters parameters = ToParameters(params);
   const auto folders = indicators::SearchPath();
   const indicators::Source source = indicators::Resolve(text, folders);
-  std::optional<formula::Formula> compiled;
+  Compiled compiled;
   try {
-    compiled.emplace(formula::Formula::Compile(source.text, library, parameters));
+    compiled.formula.emplace(formula::Formula::Compile(source.text, Library(), parameters));
   } catch (const formula::FormulaError& e) {
     RaiseFormulaError(e, source, folders);
   }
+  for (const formula::Warning& w : compiled.formula->Warnings()) {
+    compiled.warnings.push_back(source.origin + ":" + w.Render(source.text));
+  }
+  return compiled;
+}
+
+// Evaluates one formula input on bars, the instrument's facts answering its requests: the lines
+// and the warnings. The evaluation runs with the GIL released.
+py::tuple Evaluate(const std::string& text, const Bars& bars,
+                   const std::optional<datafiles::InstrumentFacts>& facts,
+                   const std::optional<py::dict>& params, bool singleBar) {
+  host::Library& library = Library();
+  Compiled compiled = Compile(text, params);
   std::shared_ptr<const host::Instrument> record;
   if (facts) {
     auto facts_record = std::make_shared<host::Instrument>(facts->data);
@@ -295,7 +311,8 @@ py::list Evaluate(const std::string& text, const Bars& bars,
     formula::Instrument instrument(library, bars.records, facts ? facts->market : 0,
                                    facts ? facts->code : std::string(), bars.period,
                                    facts ? facts->sessions : datafiles::DefaultSessions(), record);
-    lines = compiled->Evaluate(instrument, singleBar ? formula::Mode::SingleBar : formula::Mode::WholeSeries);
+    lines = compiled.formula->Evaluate(instrument, singleBar ? formula::Mode::SingleBar
+                                                             : formula::Mode::WholeSeries);
   }
   py::list out;
   for (auto& line : lines) {
@@ -307,7 +324,65 @@ py::list Evaluate(const std::string& text, const Bars& bars,
     }
     out.append(LineToPython(std::move(line)));
   }
-  return out;
+  return py::make_tuple(out, compiled.warnings);
+}
+
+// The data directory of one screen, kept per process, so that the batches of a screen a worker
+// runs read the index bars once; another screen (another token) reads the files afresh.
+std::shared_ptr<const datafiles::DataDirectory> Market(const std::string& dir, const std::string& token) {
+  static std::mutex lock;
+  static std::pair<std::string, std::string> key;
+  static std::shared_ptr<const datafiles::DataDirectory> market;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!market || key != std::pair(dir, token)) {
+    market.reset();
+    market = std::make_shared<const datafiles::DataDirectory>(dir);
+    key = {dir, token};
+  }
+  return market;
+}
+
+using Key = std::pair<uint16_t, std::string>;
+
+// Screens the listed instruments of a data directory (all of them when none are listed): the
+// columns, one row per instrument in list order, and the formula's warnings.
+py::tuple Screen(const std::string& text, const std::string& dir, const std::optional<std::vector<Key>>& keys,
+                 const std::optional<std::string>& at, int16_t period,
+                 const std::optional<py::dict>& params, size_t jobs, const std::string& token) {
+  host::Library& library = Library();
+  Compiled compiled = Compile(text, params);
+  const std::vector<screen::Column> columns = screen::Columns(*compiled.formula);
+  screen::Options options;
+  options.period = period;
+  options.jobs = jobs;
+  if (at) options.at = datafiles::ParseDate(*at);
+  const auto market = Market(dir, token);
+  screen::Result result;
+  {
+    py::gil_scoped_release unlocked;
+    const std::vector<host::InstrumentKey> instruments = keys ? *keys : market->Instruments(period);
+    if (!keys && instruments.empty()) {
+      throw datafiles::DataError(dir + ": expected instruments with " + datafiles::PeriodName(period) + " bars");
+    }
+    result = screen::Screen(library, *compiled.formula, market, instruments, options);
+  }
+  py::list names;
+  for (const screen::Column& c : columns) names.append(py::make_tuple(c.name, c.text));
+  py::list rows;
+  for (const screen::Row& row : result.rows) {
+    py::list cells;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      if (columns[i].text) {
+        cells.append(row.cells[i].text);
+      } else {
+        cells.append(row.cells[i].number);
+      }
+    }
+    py::object date = row.dateTime ? py::object(py::int_(EpochNanoseconds(*row.dateTime))) : py::none();
+    rows.append(py::make_tuple(row.instrument.first, row.instrument.second, row.name, date, cells,
+                               row.selected, row.error));
+  }
+  return py::make_tuple(names, rows, compiled.warnings);
 }
 
 // The bars as columns: datetime64[ns] nanoseconds and one array per field, in the rows' order.
@@ -409,6 +484,11 @@ PYBIND11_MODULE(_qorvex, m) {
                                 row.help));
     }
     return out;
+  });
+  m.def("screen", &Screen, py::arg("formula"), py::arg("data_dir"), py::arg("instruments"),
+        py::arg("at"), py::arg("period"), py::arg("params"), py::arg("jobs"), py::arg("token"));
+  m.def("instruments", [](const std::string& dir, int16_t period) {
+    return datafiles::DataDirectory(dir).Instruments(period);
   });
   m.def("library_path", [] { return host::Library::DefaultPath(); });
   m.def("sample_directory", [] { return datafiles::SampleDirectory().string(); });

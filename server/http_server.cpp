@@ -128,6 +128,13 @@ struct HttpServer::State {
     PostRoute("/api/evaluate", &Workbench::Evaluate);
     PostRoute("/api/chart", &Workbench::Chart);
     PostRoute("/api/cancel", &Workbench::Cancel);
+    PostRoute("/api/screen", &Workbench::StartScreen);
+    http.Get(R"(/api/screen/(\d{1,12}))", [this](const httplib::Request& req, httplib::Response& res) {
+      Api(res, [&] { return workbench.Screen(req.matches[1].str()); });
+    });
+    http.Delete(R"(/api/screen/(\d{1,12}))", [this](const httplib::Request& req, httplib::Response& res) {
+      Api(res, [&] { return workbench.CancelScreen(req.matches[1].str()); });
+    });
   }
 
   void PostRoute(const char* path, json (Workbench::*call)(const json&)) {
@@ -139,7 +146,8 @@ struct HttpServer::State {
   static json LimitsJson(const Limits& l) {
     return {{"maxBodyBytes", l.maxBodyBytes},          {"maxFormulaBytes", l.maxFormulaBytes},
             {"evaluationMs", l.evaluationTime.count()}, {"screenMs", l.screenTime.count()},
-            {"evaluations", l.evaluations},             {"queueWaitMs", l.queueWait.count()}};
+            {"evaluations", l.evaluations},             {"queueWaitMs", l.queueWait.count()},
+            {"screens", l.screens}};
   }
 
   static void Serve(httplib::Response& res, const std::string& name) {

@@ -11,9 +11,12 @@
 #include <optional>
 #include <list>
 #include <regex>
+#include <stop_token>
+#include <thread>
 #include <condition_variable>
 
 #include "chart/chart.h"
+#include "screen/screen.h"
 #include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
@@ -157,6 +160,20 @@ struct Run {
 
 }  // namespace
 
+// A screen running on its own thread, then its result, kept for the client to fetch.
+struct ScreenJob {
+  std::string id;
+  int16_t period = kPeriodDay;
+  std::mutex mutex;
+  std::string state = "running";  // running, done, cancelled, stopped at the time limit: timeout, failed
+  size_t done = 0, total = 0;
+  std::optional<screen::Result> result;
+  std::string error;
+  std::stop_source stop;
+  std::atomic<bool> timedOut{false};
+  std::jthread thread;  // last: joined before the rest goes
+};
+
 struct Workbench::State {
   host::Library& library;
   std::shared_ptr<const datafiles::DataDirectory> directory;
@@ -176,6 +193,10 @@ struct Workbench::State {
 
   std::mutex runsMutex;
   std::map<std::string, std::shared_ptr<Run>> runs;
+
+  std::mutex screensMutex;
+  std::list<std::shared_ptr<ScreenJob>> screens;  // oldest first
+  size_t screensStarted = 0;
 
   State(host::Library& library, const std::filesystem::path& dir, Limits limits)
       : library(library), directory(std::make_shared<const datafiles::DataDirectory>(dir)), limits(limits) {
@@ -206,7 +227,11 @@ Workbench::Workbench(host::Library& library, std::filesystem::path dataDirectory
   s.functions = {{"functions", std::move(rows)}};
 }
 
-Workbench::~Workbench() = default;
+Workbench::~Workbench() {
+  // Screens still running stop at their next instrument; their threads are joined as they go.
+  std::lock_guard lock(state->screensMutex);
+  for (const auto& job : state->screens) job->stop.request_stop();
+}
 
 const Limits& Workbench::GetLimits() const { return state->limits; }
 
@@ -486,6 +511,142 @@ json Workbench::Cancel(const json& request) {
   const auto found = state->runs.find(*id);
   if (found == state->runs.end()) return {{"cancelled", false}};
   found->second->cancelled = true;
+  return {{"cancelled", true}};
+}
+
+namespace {
+
+json CellJson(const screen::Column& column, const screen::Cell& cell) {
+  if (column.text) return cell.text;
+  return std::isfinite(cell.number) ? json(cell.number) : json(nullptr);
+}
+
+json ScreenJson(ScreenJob& job) {
+  std::lock_guard lock(job.mutex);
+  json out = {{"id", job.id}, {"state", job.state}, {"done", job.done}, {"total", job.total},
+              {"period", datafiles::PeriodName(job.period)}};
+  if (!job.error.empty()) out["error"] = job.error;
+  if (!job.result) return out;
+  const screen::Result& r = *job.result;
+  json columns = json::array();
+  for (const screen::Column& c : r.columns) columns.push_back({{"name", c.name}, {"named", c.named}, {"text", c.text}});
+  json rows = json::array();
+  for (const screen::Row& row : r.rows) {
+    json values = json::array();
+    for (size_t i = 0; i < row.cells.size() && i < r.columns.size(); ++i) values.push_back(CellJson(r.columns[i], row.cells[i]));
+    json item = {{"id", fmt::format("{}.{}", row.instrument.first, row.instrument.second)},
+                 {"market", row.instrument.first}, {"code", row.instrument.second}, {"name", row.name},
+                 {"date", row.dateTime ? json(datafiles::FormatDate(*row.dateTime, job.period)) : json(nullptr)},
+                 {"values", std::move(values)}, {"selected", row.selected}};
+    if (!row.error.empty()) item["error"] = row.error;
+    rows.push_back(std::move(item));
+  }
+  out["failed"] = r.failed;
+  out["columns"] = std::move(columns);
+  out["rows"] = std::move(rows);
+  return out;
+}
+
+std::shared_ptr<ScreenJob> FindScreen(Workbench::State& s, std::string_view id) {
+  std::lock_guard lock(s.screensMutex);
+  for (const auto& job : s.screens) {
+    if (job->id == id) return job;
+  }
+  throw ApiError(404, fmt::format("no screen \"{}\"; finished screens are kept for a while, the newest {}", id,
+                                  s.limits.keptScreens));
+}
+
+}  // namespace
+
+json Workbench::StartScreen(const json& request) {
+  State& s = *state;
+  const Parsed p = ParseEvaluation(request, s.limits, s.defaultInstrument);
+  auto compiled = std::make_shared<Compiled>(Compile(s, p.source, p.parameters));
+  try {
+    screen::Columns(compiled->formula);
+  } catch (const std::invalid_argument& e) {
+    throw ApiError(422, e.what());
+  }
+  screen::Options options;
+  options.jobs = s.limits.screenJobs;
+  try {
+    options.period = p.period ? datafiles::ParsePeriod(*p.period) : int16_t{kPeriodDay};
+  } catch (const std::invalid_argument& e) {
+    throw BadRequest(fmt::format("\"period\": {}", e.what()));
+  }
+  if (const auto at = StringField(request, "at")) {
+    try {
+      options.at = datafiles::ParseDate(*at);
+    } catch (const std::invalid_argument& e) {
+      throw BadRequest(fmt::format("\"at\": {}", e.what()));
+    }
+  }
+  const std::vector<host::InstrumentKey> instruments = s.directory->Instruments(options.period);
+  if (instruments.empty()) {
+    throw ApiError(422, fmt::format("no instrument of the directory has {} bars", datafiles::PeriodName(options.period)));
+  }
+
+  auto job = std::make_shared<ScreenJob>();
+  job->period = options.period;
+  job->total = instruments.size();
+  {
+    std::lock_guard lock(s.screensMutex);
+    const auto running = std::count_if(s.screens.begin(), s.screens.end(), [](const auto& j) {
+      std::lock_guard jobLock(j->mutex);
+      return j->state == "running";
+    });
+    if (static_cast<size_t>(running) >= std::max<size_t>(1, s.limits.screens)) {
+      throw ApiError(503, fmt::format("{} screen{} already running; wait for it or cancel it", running,
+                                      running == 1 ? " is" : "s are"));
+    }
+    job->id = std::to_string(++s.screensStarted);
+    // Finished screens beyond the ones kept give way, oldest first.
+    for (auto it = s.screens.begin(); it != s.screens.end() && s.screens.size() >= s.limits.keptScreens;) {
+      std::unique_lock jobLock((*it)->mutex);
+      const bool finished = (*it)->state != "running";
+      jobLock.unlock();
+      it = finished ? s.screens.erase(it) : std::next(it);
+    }
+    s.screens.push_back(job);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + s.limits.screenTime;
+  options.stop = job->stop.get_token();
+  ScreenJob* j = job.get();
+  options.progress = [j, deadline](size_t done, size_t) {
+    {
+      std::lock_guard lock(j->mutex);
+      j->done = done;
+    }
+    if (std::chrono::steady_clock::now() > deadline && !j->timedOut.exchange(true)) j->stop.request_stop();
+  };
+  job->thread = std::jthread([&s, j, compiled, instruments, options](std::stop_token) {
+    std::string state = "done", error;
+    std::optional<screen::Result> result;
+    try {
+      result = screen::Screen(s.library, compiled->formula, s.directory, instruments, options);
+      if (result->cancelled) state = j->timedOut ? "timeout" : "cancelled";
+    } catch (const std::exception& e) {
+      state = "failed";
+      error = e.what();
+    }
+    std::lock_guard lock(j->mutex);
+    j->result = std::move(result);
+    j->state = state;
+    j->error = error;
+    if (state == "timeout") {
+      j->error = fmt::format("the screen was stopped at the time limit of {} ms", s.limits.screenTime.count());
+    }
+  });
+  return {{"id", job->id}, {"total", job->total}};
+}
+
+json Workbench::Screen(std::string_view id) { return ScreenJson(*FindScreen(*state, id)); }
+
+json Workbench::CancelScreen(std::string_view id) {
+  const auto job = FindScreen(*state, id);
+  std::lock_guard lock(job->mutex);
+  if (job->state != "running") return {{"cancelled", false}, {"state", job->state}};
+  job->stop.request_stop();
   return {{"cancelled", true}};
 }
 

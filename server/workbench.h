@@ -29,6 +29,7 @@ struct Limits {
   size_t evaluations = 4;                        // running at once
   std::chrono::milliseconds queueWait{3'000};    // then 503
   size_t screens = 1;                            // screens running at once
+  size_t screenJobs = 0;                         // threads of a screen; 0: one per core
   size_t keptScreens = 8;                        // finished screens kept for their results
 };
 
@@ -73,6 +74,18 @@ class Workbench {
   nlohmann::json Chart(const nlohmann::json& request);
   // POST /api/cancel {"run"}: stops the evaluation that named that run.
   nlohmann::json Cancel(const nlohmann::json& request);
+
+  // POST /api/screen {"formula", "period"? (day), "parameters"?, "at"? (YYYY-MM-DD)}: starts the
+  // formula over every instrument of the directory with bars of the period; {"id", "total"}.
+  // Screens running at once are bounded (503 beyond); each runs under the screen time limit.
+  nlohmann::json StartScreen(const nlohmann::json& request);
+  // GET /api/screen/ID: {"id", "state" (running, done, cancelled, timeout, failed), "done",
+  // "total", "period", "error"?}, and once finished {"failed", "columns": [{"name", "named",
+  // "text"}], "rows": [{"id", "market", "code", "name", "date", "values", "selected", "error"?}]}
+  // with the rows in market and code order.
+  nlohmann::json Screen(std::string_view id);
+  // DELETE /api/screen/ID: stops it; {"cancelled": false} when it had finished.
+  nlohmann::json CancelScreen(std::string_view id);
 
   struct State;
 

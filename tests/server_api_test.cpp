@@ -1,4 +1,5 @@
 // The workbench's API over real HTTP on the loopback: every endpoint, its errors and its limits.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "indicators/indicators.h"
+#include "screen/screen.h"
 #include "server/http_server.h"
 
 namespace qorvex {
@@ -396,6 +398,130 @@ TEST_F(ServerApi, CancelsARunAndBoundsTheRunsAtOnce) {
   EXPECT_NE(reply.body["error"].get<std::string>().find("cancelled"), std::string::npos);
   EXPECT_EQ(Post(s, "/api/cancel", {{"run", "slow-1"}}).body["cancelled"], false);
   EXPECT_EQ(Post(s, "/api/evaluate", {{"formula", "C"}}).status, 200);
+  std::filesystem::remove_all(dir);
+}
+
+// Polls a screen until it has finished.
+json Finished(const Served& s, const std::string& id) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    const Reply status = Get(s, "/api/screen/" + id);
+    if (status.status != 200 || status.body["state"] != "running") return status.body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "screen " << id << " never finished";
+  return {};
+}
+
+TEST_F(ServerApi, ScreensTheDirectoryAsTheScreenerDoes) {
+  Served s(*library, datafiles::SampleDirectory());
+  const std::string source = "N:=20; NAME:STKNAME; UP:C>MA(C,N)";
+  const Reply started = Post(s, "/api/screen", {{"formula", source}, {"parameters", {{"N", 10}}}, {"at", "2024-06-28"}});
+  ASSERT_EQ(started.status, 200) << started.body.dump();
+  const json result = Finished(s, started.body["id"]);
+  ASSERT_EQ(result["state"], "done") << result.dump();
+
+  auto market = std::make_shared<const datafiles::DataDirectory>(datafiles::SampleDirectory());
+  const auto formula = formula::Formula::Compile(source, *library, {{"N", 10}});
+  screen::Options options;
+  options.at = 20240628;
+  const screen::Result want = screen::Screen(*library, formula, market, market->Instruments(kPeriodDay), options);
+  EXPECT_EQ(result["total"], want.rows.size());
+  EXPECT_EQ(result["done"], want.rows.size());
+  ASSERT_EQ(result["columns"].size(), 2u);
+  EXPECT_EQ(result["columns"][0]["text"], true);
+  ASSERT_EQ(result["rows"].size(), want.rows.size());
+  size_t selected = 0;
+  for (size_t i = 0; i < want.rows.size(); ++i) {
+    const json& row = result["rows"][i];
+    const screen::Row& w = want.rows[i];
+    SCOPED_TRACE(row.dump());
+    EXPECT_EQ(row["code"], w.instrument.second);
+    EXPECT_EQ(row["selected"], w.selected);
+    EXPECT_EQ(row["date"], "2024-06-28");
+    ASSERT_EQ(row["values"].size(), 2u);
+    EXPECT_EQ(row["values"][0], w.cells[0].text);
+    EXPECT_EQ(row["values"][1], w.cells[1].number);
+    selected += w.selected;
+  }
+  // Both kinds of rows are there, so the flag is shown to follow the formula.
+  EXPECT_GT(selected, 0u);
+  EXPECT_LT(selected, want.rows.size());
+}
+
+TEST_F(ServerApi, RefusesScreensItCannotRun) {
+  Served s(*library, datafiles::SampleDirectory());
+  struct Case {
+    json body;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"formula", "NAME:STKNAME"}}, 422, "must be a number or a series"},
+      {{{"formula", "C>MAA(C,5)"}}, 422, "unknown function MAA"},
+      {{{"formula", "C>1"}, {"period", "fortnight"}}, 400, "\"period\""},
+      {{{"formula", "C>1"}, {"period", "1min"}}, 422, "no instrument of the directory has 1min bars"},
+      {{{"formula", "C>1"}, {"at", "yesterday"}}, 400, "\"at\""},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = Post(s, "/api/screen", c.body);
+    EXPECT_EQ(reply.status, c.status) << c.body.dump();
+    EXPECT_NE(reply.body.value("error", "").find(c.message), std::string::npos) << reply.body.dump();
+  }
+  EXPECT_EQ(Get(s, "/api/screen/999").status, 404);
+  EXPECT_EQ(Get(s, "/api/screen/../../etc").status, 404);
+}
+
+// A directory of many small instruments, so that a screen on one thread lasts long enough to be
+// stopped.
+std::filesystem::path ManyInstruments() {
+  const auto dir = std::filesystem::temp_directory_path() / ("qorvex_server_many_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < 1500; ++i) {
+    std::ofstream bars(dir / fmt::format("0.{:06}.day.csv", i));
+    bars << "date,open,high,low,close,volume,amount\n";
+    for (int d = 1; d <= 28; ++d) bars << fmt::format("2024-02-{:02},10,11,9,{},1000,10000\n", d, 9 + d % 3);
+  }
+  return dir;
+}
+
+TEST_F(ServerApi, StopsScreensAndBoundsThoseRunningAtOnce) {
+  const auto dir = ManyInstruments();
+  server::Limits limits;
+  limits.screenJobs = 1;
+  {
+    Served s(*library, dir, limits);
+    const Reply first = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
+    ASSERT_EQ(first.status, 200);
+    const Reply second = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
+    EXPECT_EQ(second.status, 503);
+    EXPECT_NE(second.body.value("error", "").find("already running"), std::string::npos) << second.body.dump();
+    const std::string id = first.body["id"];
+    auto cancel = s.Client().Delete(("/api/screen/" + id).c_str());
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->status, 200);
+    const json result = Finished(s, id);
+    EXPECT_EQ(result["state"], "cancelled");
+    EXPECT_LT(result["rows"].size(), 1500u);
+    // Finished, it takes no slot: another may start.
+    const Reply third = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
+    EXPECT_EQ(third.status, 200);
+    EXPECT_EQ(Finished(s, third.body["id"])["state"], "done");
+  }
+  {
+    limits.screenTime = std::chrono::milliseconds(0);
+    Served s(*library, dir, limits);
+    const Reply started = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
+    ASSERT_EQ(started.status, 200);
+    const json result = Finished(s, started.body["id"]);
+    EXPECT_EQ(result["state"], "timeout");
+    EXPECT_NE(result.value("error", "").find("time limit of 0 ms"), std::string::npos) << result.dump();
+  }
+  {
+    // A server stopped in the middle of a screen stops the screen too.
+    limits.screenTime = std::chrono::milliseconds(600'000);
+    Served s(*library, dir, limits);
+    EXPECT_EQ(Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}}).status, 200);
+  }
   std::filesystem::remove_all(dir);
 }
 

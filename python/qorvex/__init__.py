@@ -10,7 +10,9 @@ a function itself.
 The GIL is released while the library computes, so threads evaluate in parallel.
 """
 
+import math
 import os
+import uuid
 import warnings
 
 import numpy as np
@@ -19,7 +21,7 @@ import pandas as pd
 from . import _qorvex
 from ._errors import DataError, FormulaError
 
-__all__ = ["evaluate", "functions", "help", "load_bars", "load_instrument", "sample_directory",
+__all__ = ["evaluate", "functions", "help", "load_bars", "load_instrument", "sample_directory", "screen",
            "DataError", "FormulaError", "Instrument", "QorvexWarning"]
 
 Instrument = _qorvex.Facts
@@ -39,11 +41,12 @@ def _period_code(period):
 
 
 class QorvexWarning(UserWarning):
-    """What a reader tells the user without failing: rows left out, columns read but not used."""
+    """What a reader or the compiler tells the user without failing: rows left out, columns read
+    but not used, a formula that is legal but almost surely not meant (as the tool prints it)."""
 
 
-def _warn_notes(bars, stacklevel):
-    for note in bars.notes:
+def _warn(notes, stacklevel):
+    for note in notes:
         warnings.warn(note, QorvexWarning, stacklevel=stacklevel + 1)
 
 
@@ -62,7 +65,7 @@ def load_bars(path, period=None, *, skip_bad_rows=False, adjust=False, date_form
     code = _period_code(period) if period is not None else -1
     bars = _qorvex.read_bars(os.fspath(path), code, bool(skip_bad_rows), bool(adjust),
                              date_format or "")
-    _warn_notes(bars, 2)
+    _warn(bars.notes, 2)
     return _bars_frame(bars)
 
 
@@ -73,7 +76,7 @@ def _bars_frame(bars):
     for name in _OPTIONAL_FIELDS:
         if np.any(columns[name] != 0):
             data[name] = columns[name]
-    frame = pd.DataFrame(data, index=index)
+    frame = pd.DataFrame(data, index=index, copy=False)
     frame.attrs["period"] = _qorvex.period_name(bars.period)
     frame.attrs["notes"] = list(bars.notes)
     return frame
@@ -133,7 +136,7 @@ def _bars_of(frame, period):
     headers, columns = _columns(frame)
     try:
         bars = _qorvex.bars_from_columns(headers, columns, period, "<DataFrame>")
-        _warn_notes(bars, 3)
+        _warn(bars.notes, 3)
         return bars
     except DataError as e:
         # Without a period bars are daily, keyed by date: intraday bars then meet as duplicates.
@@ -163,7 +166,8 @@ def evaluate(formula, bars, instrument=None, params=None, single_bar=False, peri
     FormulaError (position and caret as the tool prints) or DataError."""
     facts = _facts_of(instrument)
     records = _bars_of(bars, _resolve_period(period, facts, bars))
-    lines = _qorvex.evaluate(formula, records, facts, params, bool(single_bar))
+    lines, notes = _qorvex.evaluate(formula, records, facts, params, bool(single_bar))
+    _warn(notes, 2)
     data, texts, drawings, attributes = {}, {}, [], {}
     for line in lines:
         attributes[line["name"]] = line["attributes"]
@@ -181,7 +185,8 @@ def evaluate(formula, bars, instrument=None, params=None, single_bar=False, peri
                           for item in line["items"]],
                 "attributes": line["attributes"],
             })
-    result = pd.DataFrame(data, index=bars.index)
+    # copy=False keeps each column the array that owns the evaluator's buffer.
+    result = pd.DataFrame(data, index=bars.index, copy=False)
     result.attrs.update(texts=texts, drawings=drawings, attributes=attributes)
     return result
 
@@ -208,3 +213,77 @@ def help(name):
             text += "\n\n" + r["help"].replace("\r\n", "\n")
         parts.append(text)
     return "\n\n".join(parts)
+
+
+def _date_text(at):
+    if at is None:
+        return None
+    if isinstance(at, str):
+        return at
+    return pd.Timestamp(at).strftime("%Y-%m-%d")
+
+
+def _screen_batch(instruments, formula, data_dir, at, period, params, jobs, token):
+    """One task of a screen on Dask: a batch of instruments, screened in the worker's process
+    with its own library and data source; only the rows travel back."""
+    _, rows, _ = _qorvex.screen(formula, data_dir, [tuple(k) for k in instruments], at, period,
+                                params, jobs, token)
+    return rows
+
+
+def screen(formula, data_dir, at=None, jobs=None, client=None, period=None, params=None,
+           batch_size=None):
+    """Screens every instrument of a data directory with a formula, as ``qorvex screen --all``:
+    one row per instrument, ordered by market and code, with market, code, name, date (the bar
+    screened), the value of each output line there, ``selected`` (the last line valid and
+    nonzero) and ``error`` (why an instrument whose files are malformed was not screened; the
+    other columns are then empty).
+
+    ``at`` screens at the latest bar on or before a date, the formula seeing no later bar;
+    ``jobs`` is the number of threads (one per core by default). With a ``dask.distributed``
+    ``client``, instruments go to the cluster's workers in batches (``batch_size`` each, by
+    default about four batches per worker thread): each worker process loads its own library
+    and reads the files itself, so ``data_dir`` must be readable at the same path by every
+    worker, and only the result rows travel back. The rows are those of a local screen."""
+    data_dir = os.fspath(data_dir)
+    at = _date_text(at)
+    period = _period_code(period if period is not None else "day")
+    token = uuid.uuid4().hex
+    if client is None:
+        columns, rows, notes = _qorvex.screen(formula, data_dir, None, at, period, params,
+                                              int(jobs or 0), token)
+    else:
+        # The formula is checked here, so its faults raise before any task is sent.
+        columns, _, notes = _qorvex.screen(formula, data_dir, [], at, period, params, 1, token)
+        instruments = _qorvex.instruments(data_dir, period)
+        if not instruments:
+            raise DataError(f"{data_dir}: expected instruments with {_qorvex.period_name(period)} bars")
+        if batch_size is None:
+            threads = max(1, sum(client.nthreads().values()))
+            batch_size = max(1, math.ceil(len(instruments) / (4 * threads)))
+        batches = [instruments[i:i + batch_size] for i in range(0, len(instruments), batch_size)]
+        futures = client.map(_screen_batch, batches, formula=formula, data_dir=data_dir, at=at,
+                             period=period, params=params, jobs=int(jobs or 1), token=token,
+                             pure=False)
+        rows = [row for part in client.gather(futures) for row in part]
+    _warn(notes, 1)
+    return _screen_frame(columns, rows)
+
+
+def _screen_frame(columns, rows):
+    names = [name for name, _ in columns]
+    data = {
+        "market": [r[0] for r in rows],
+        "code": [r[1] for r in rows],
+        "name": [r[2] for r in rows],
+        "date": pd.to_datetime([r[3] for r in rows]),
+    }
+    for i, (name, is_text) in enumerate(columns):
+        data[name] = [r[4][i] if r[4] else (None if is_text else np.nan) for r in rows]
+    data["selected"] = [r[5] for r in rows]
+    data["error"] = [r[6] or None for r in rows]
+    frame = pd.DataFrame(data)
+    for name, is_text in columns:
+        if not is_text:
+            frame[name] = frame[name].astype(np.float64)
+    return frame

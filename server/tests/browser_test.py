@@ -15,7 +15,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import urllib.error
 import urllib.request
 
 from selenium import webdriver
@@ -185,11 +184,6 @@ class Workbench(unittest.TestCase):
             self.driver.save_screenshot(SCREENSHOT)
 
     def test_5_screens_the_directory(self):
-        try:
-            self.api('/api/screen', {})
-        except urllib.error.HTTPError as e:
-            if e.code == 404:
-                self.skipTest('the server has no screen endpoint yet')
         Select(self.driver.find_element(By.ID, 'period')).select_by_value('day')
         self.type_formula('UP:C>MA(C,20);')
         self.driver.find_element(By.ID, 'tab-screen').click()
@@ -201,6 +195,14 @@ class Workbench(unittest.TestCase):
         rows = self.driver.find_elements(By.CSS_SELECTOR, '#screen-table tbody tr')
         instruments = self.driver.execute_script('return window.workbench.state.instruments.length')
         self.assertEqual(len(rows), instruments)
+        # The table shows the server's screen: the same instruments selected.
+        started = self.api('/api/screen', {'formula': 'UP:C>MA(C,20);', 'period': 'day'})
+        result = self.wait_for(lambda d: (lambda r: r if r['state'] != 'running' else None)(
+            json.load(urllib.request.urlopen(f"{self.url}api/screen/{started['id']}", timeout=WAIT))))
+        want = sorted(r['id'] for r in result['rows'] if r['selected'])
+        got = sorted(r.get_attribute('data-instrument') for r in rows
+                     if r.find_elements(By.TAG_NAME, 'td')[-1].text == 'yes')
+        self.assertEqual(got, want)
         progress = self.driver.find_element(By.ID, 'screen-progress')
         self.assertEqual(progress.get_attribute('value'), progress.get_attribute('max'))
         # Sorting by code descending puts the largest code first.

@@ -213,6 +213,6 @@ async function start() {
   await evaluate();
 }
 
-window.workbench = {state, editor, chart, evaluate, showTab, pickInstrument};
+window.workbench = {state, editor, chart, evaluate, showTab, pickInstrument, parameterValues};
 
 start().catch((error) => setStatus(`cannot start: ${error.message}`));

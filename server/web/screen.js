@@ -64,6 +64,21 @@ const Screen = (() => {
     }
   }
 
+  // The table of a finished screen: every instrument, or those the formula selects.
+  function show(status) {
+    const every = el('screen-all').checked;
+    columns = [{key: 'id', title: 'instrument'}, {key: 'name', title: 'name'}, {key: 'date', title: 'date'},
+      ...(status.columns || []).map((c, k) => ({key: `c${k}`, title: c.name}))];
+    if (every) columns.push({key: 'selected', title: 'selected'});
+    rows = (status.rows || []).filter((r) => every || r.selected).map((r) => {
+      const cells = {id: r.id, name: r.name, date: r.date, selected: r.selected ? 'yes' : ''};
+      r.values.forEach((v, k) => { cells[`c${k}`] = v; });
+      if (r.error) cells.name = `${r.name} (${r.error})`;
+      return {id: r.id, error: r.error, cells};
+    });
+    render();
+  }
+
   async function poll(id) {
     while (job === id) {
       let status;
@@ -78,9 +93,7 @@ const Screen = (() => {
       el('screen-status').textContent = `${status.done} of ${status.total} instruments` +
         (status.failed ? `, ${status.failed} failed` : '') + (status.state === 'running' ? '' : ` (${status.state})`);
       if (status.state !== 'running') {
-        columns = status.columns;
-        rows = status.rows;
-        render();
+        show(status);
         document.body.dataset.screen = status.state;
         break;
       }
@@ -98,9 +111,8 @@ const Screen = (() => {
     delete document.body.dataset.screen;
     try {
       const w = window.workbench;
-      const started = await api('/api/screen', {
-        formula: w.editor.value, period: w.state.period, all: el('screen-all').checked,
-      });
+      const started = await api('/api/screen', {formula: w.editor.value, period: w.state.period,
+                                                parameters: w.parameterValues()});
       job = started.id;
       await poll(job);
     } catch (error) {
