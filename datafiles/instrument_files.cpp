@@ -519,8 +519,9 @@ std::vector<std::string> BlockNames(const Node& n) {
 
 void CheckJsonSize(size_t bytes, std::string_view name) {
   if (bytes > kMaxJsonFileBytes) {
-    FailFile(name, "expected at most " + std::to_string(kMaxJsonFileBytes >> 20) +
-                       " MiB of JSON, found " + std::to_string(bytes) + " bytes");
+    // As ReadFileBytes says it of a file too long.
+    FailFile(name, "expected a file of at most " + std::to_string(kMaxJsonFileBytes) + " bytes, found " +
+                       std::to_string(bytes));
   }
 }
 
@@ -638,14 +639,7 @@ InstrumentFacts ParseInstrument(std::string_view bytes, std::string_view name) {
 }
 
 InstrumentFacts ReadInstrument(const std::filesystem::path& file) {
-  if (std::error_code ec; std::filesystem::is_regular_file(file, ec)) {
-    CheckJsonSize(std::filesystem::file_size(file, ec), file.string());
-  }
-  std::string bytes = ReadFileBytes(file);
-  CheckJsonSize(bytes.size(), file.string());
-  const SourceText source = DecodeText(bytes, file.string());
-  std::string().swap(bytes);  // the decoded copy is all the parse needs
-  return FactsOf(source);
+  return FactsOf(DecodeText(ReadFileBytes(file, kMaxJsonFileBytes), file.string()));
 }
 
 std::vector<std::pair<std::string, int32_t>> ParseBlockCounts(std::string_view bytes,

@@ -246,7 +246,7 @@ TEST(InstrumentFiles, EscapesRepeatsNestingAndSize) {
       {deep, "i.json:1:" + std::to_string(deep.find('[') + 64) +
                  ": expected arrays and objects nested at most 64 levels deep"},
       {std::string(kMaxJsonFileBytes + 1, ' '),
-       "i.json: expected at most 8 MiB of JSON, found " + std::to_string(kMaxJsonFileBytes + 1) + " bytes"},
+       "i.json: expected a file of at most 8388608 bytes, found " + std::to_string(kMaxJsonFileBytes + 1)},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text.substr(0, 80));

@@ -164,8 +164,8 @@ std::string ShareCapital(size_t bytes) {
 }
 
 // A data directory: the bundled sample with a blocks.json of the test's making.
-std::string SampleWithBlocks(const std::string& blocks) {
-  const fs::path dir = Scratch() / "data";
+std::string SampleWithBlocks(const std::string& name, const std::string& blocks) {
+  const fs::path dir = Scratch() / name;
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(datafiles::SampleDirectory())) {
     fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
@@ -179,7 +179,8 @@ TEST(InputBounds, NestedAndLongJsonIsReadInLinearMemory) {
   const std::string deep = Write("deep.json", std::string(30000, '[') + std::string(30000, ']'));
   const std::string deeper = Write("deeper.json", std::string(100000, '[') + std::string(100000, ']'));
   std::string nested = Repeat(R"({"a":)", 36000) + "1" + std::string(36000, '}');
-  const std::string data = SampleWithBlocks(nested);
+  const std::string data = SampleWithBlocks("nested", nested);
+  const std::string bigBlocks = SampleWithBlocks("big", "{" + Repeat(R"("b": 1,)", 1500000) + R"("b": 1})");
   // Up to the cap: records of a few values, or one-digit numbers, the densest values there are.
   const std::string flat = Write("flat.json", ShareCapital(datafiles::kMaxJsonFileBytes));
   const std::string concepts = kFacts + R"("concepts": [)";
@@ -197,8 +198,10 @@ TEST(InputBounds, NestedAndLongJsonIsReadInLinearMemory) {
        {"1990-04-16"}},
       {"one-digit numbers up to the size cap", {"eval", "--bars", bars, "--instrument", digits, "C"}, 1,
        {digits + ":1:" + std::to_string(concepts.size() + 1) + ": expected a text for 'concepts' element 1"}},
+      {"a blocks.json over the size cap", {"eval", "--data", bigBlocks, "--code", "300750", "C"}, 1,
+       {"blocks.json: expected a file of at most 8388608 bytes, found "}},
       {"a million records", {"eval", "--bars", bars, "--instrument", huge, "C"}, 1,
-       {huge + ": expected at most 8 MiB of JSON, found "}},
+       {huge + ": expected a file of at most 8388608 bytes, found "}},
   });
 }
 
