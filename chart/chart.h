@@ -93,8 +93,8 @@
 //   "segments"   "segments": [{ "bar1", "price1", "bar2", "price2", "extendLeft", "extendRight" }]
 //   "polyline"   "points": [{ "bar", "price", "color" }]   (color of the segment ending there)
 //   "candles"    "candles": [{ "bar", "open", "high", "low", "close" }]
-//   "fill"       "slices": [{ "bar", "price1", "price2", "color" }]  (consecutive bars of one
-//                colour form one area; a bar alone fills its own spacing)
+//   "fill"       "slices": [{ "bar", "price1", "price2", "color" }]  (each bar fills its own
+//                spacing; consecutive bars of one colour form one area)
 //   "background" "from": colour, "to": colour, "horizontal": bool
 #pragma once
 

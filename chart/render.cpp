@@ -90,7 +90,7 @@ std::string Compact(double v) {
 
 std::string ValueText(double v, bool volume) {
   if (!std::isfinite(v)) return "-";
-  if (volume) return Compact(v);
+  if (volume || std::fabs(v) >= 1e6) return Compact(v);
   return fmt::format("{:.{}f}", v, std::fabs(v) < 1 && v != 0 ? 3 : 2);
 }
 
@@ -138,7 +138,9 @@ class Painter {
     g_free(valid);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(text.get(), &w, &h);
-    cairo_move_to(cr, Clamp(x - ax * w), Clamp(y - ay * h));
+    // Shifted, not cut, at the sides of the pane it is drawn in.
+    const double left = std::clamp(x - ax * w, bounds.x, std::max(bounds.x, bounds.x + bounds.width - w));
+    cairo_move_to(cr, Clamp(left), Clamp(y - ay * h));
     SetColor(color);
     pango_cairo_show_layout(cr, text.get());
     return w;
@@ -163,6 +165,7 @@ class Painter {
     cairo_save(cr);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
+    bounds = r;
     for (const Drawing& d : pane.drawings) {
       if (std::holds_alternative<Background>(d.shapes)) DrawBackground(std::get<Background>(d.shapes), r);
     }
@@ -185,6 +188,7 @@ class Painter {
     }
     DrawLegend(p);
     cairo_restore(cr);
+    bounds = Whole();
     SetColor(colors.grid);
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1);
@@ -216,12 +220,12 @@ class Painter {
 
   void DrawValueAxis(size_t p) {
     const Layout::Rect& r = L.panes[p];
-    const bool volume = c.panes[p].kind == Pane::Kind::Volume;
+    const bool compact = c.panes[p].kind == Pane::Kind::Volume || std::max(std::fabs(L.min[p]), std::fabs(L.max[p])) >= 1e6;
     const double step = TickStep(p);
     for (double v : Ticks(L.min[p], L.max[p], step)) {
       const double y = Y(p, v);
       if (y < r.y + 6 || y > r.y + r.height - 6) continue;
-      Text(volume ? Compact(v) : fmt::format("{:.{}f}", v, DecimalsFor(step)), r.x + r.width + 4, y, 0, 0.5,
+      Text(compact ? Compact(v) : fmt::format("{:.{}f}", v, DecimalsFor(step)), r.x + r.width + 4, y, 0, 0.5,
            colors.axis);
     }
   }
@@ -304,9 +308,7 @@ class Painter {
 
   void DrawPrice(size_t p) {
     if (c.price == PriceStyle::Line) {
-      Line close{"", -1, c.close, c.rising, 1, Shape::Line, false, false, false, {}};
-      close.color = colors.text;
-      DrawLine(p, close);
+      DrawLine(p, Line{"", -1, c.close, colors.text, 1, Shape::Line, false, false, false, {}});
       return;
     }
     std::vector<Candle> candles;
@@ -559,21 +561,22 @@ class Painter {
 
   void Draw(size_t p, const Drawing&, const chart::Candles& s) { DrawCandles(p, s.candles, false); }
 
+  // Each bar filled owns its spacing; consecutive bars of one colour join into one area.
   void Draw(size_t p, const Drawing&, const Fill& s) {
+    const double half = L.spacing / 2;
     size_t i = 0;
     while (i < s.slices.size()) {
       size_t j = i + 1;
       while (j < s.slices.size() && s.slices[j].bar == s.slices[j - 1].bar + 1 && s.slices[j].color == s.slices[i].color) ++j;
-      if (j - i == 1) {
-        const Slice& x = s.slices[i];
-        const double y1 = Y(p, x.price1), y2 = Y(p, x.price2);
-        cairo_rectangle(cr, X(x.bar) - L.spacing / 2, std::min(y1, y2), L.spacing, std::fabs(y2 - y1));
-      } else {
-        for (size_t k = i; k < j; ++k) cairo_line_to(cr, X(s.slices[k].bar), Y(p, s.slices[k].price1));
-        for (size_t k = j; k-- > i;) cairo_line_to(cr, X(s.slices[k].bar), Y(p, s.slices[k].price2));
-        cairo_close_path(cr);
-      }
-      SetColor(s.slices[i].color, kFillAlpha);
+      const Slice &first = s.slices[i], &last = s.slices[j - 1];
+      cairo_move_to(cr, X(first.bar) - half, Y(p, first.price1));
+      for (size_t k = i; k < j; ++k) cairo_line_to(cr, X(s.slices[k].bar), Y(p, s.slices[k].price1));
+      cairo_line_to(cr, X(last.bar) + half, Y(p, last.price1));
+      cairo_line_to(cr, X(last.bar) + half, Y(p, last.price2));
+      for (size_t k = j; k-- > i;) cairo_line_to(cr, X(s.slices[k].bar), Y(p, s.slices[k].price2));
+      cairo_line_to(cr, X(first.bar) - half, Y(p, first.price2));
+      cairo_close_path(cr);
+      SetColor(first.color, kFillAlpha);
       cairo_fill(cr);
       i = j;
     }
@@ -596,9 +599,12 @@ class Painter {
   cairo_t* cr;
   const Chart& c;
   const Layout& L;
+  Layout::Rect Whole() const { return {0, 0, static_cast<double>(width), static_cast<double>(height)}; }
+
   Colors colors;
   int width, height;
   Owned<PangoLayout> text;
+  Layout::Rect bounds = Whole();  // where texts are kept
 };
 
 void Paint(cairo_surface_t* surface, const Chart& chart, const RenderOptions& options) {

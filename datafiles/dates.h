@@ -2,6 +2,7 @@
 // the chart model all write it this one way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,5 +13,10 @@ bool IsIntradayPeriod(int16_t period);
 
 // YYYY-MM-DD, with hh:mm (hh:mm:ss when the seconds are not zero) on intraday periods.
 std::string FormatDate(int64_t dateTime, int16_t period);
+
+// The same written at `out`, which has room for kDateCapacity characters (any dateTime fits);
+// returns the end. For writers of many dates, which need no string per date.
+inline constexpr size_t kDateCapacity = 32;
+char* WriteDate(char* out, int64_t dateTime, bool intraday);
 
 }  // namespace qorvex::datafiles

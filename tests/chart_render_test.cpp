@@ -104,6 +104,22 @@ TEST(ChartRender, LinesHaveTheirColourAndWidth) {
   }
 }
 
+TEST(ChartRender, FillsAndIconsLandAtTheirPrices) {
+  const Chart c = Make({{"FILLRGN(2,1,C>O,RGB(0,0,255)); DRAWICON(C<O,3,1)", Placement::Sub}}, NoVolume());
+  const chart::Layout l = chart::LayoutOf(c, kOptions);
+  const chart::Image image = chart::RenderImage(c, kOptions);
+  const chart::Rgb shaded = 0xA6A6FF;  // blue over white, a third of the way
+  const chart::Rgb arrow = chart::IconOf(1).color;
+  // Just right of each bar's centre, where a grid line may run.
+  for (int b = 0; b < 10; ++b) {
+    const double x = l.X(b) + 2;
+    const Pixel band = At(image, x, l.Y(1, 1.5)), above = At(image, x, l.Y(1, 2.5)), icon = At(image, x, l.Y(1, 3) + 2);
+    EXPECT_TRUE(Near(band, kRising[b] ? shaded : 0xFFFFFF, 8)) << "bar " << b << " " << Show(band);
+    EXPECT_TRUE(Near(above, 0xFFFFFF, 8)) << "bar " << b << " " << Show(above);
+    EXPECT_TRUE(Near(icon, kRising[b] ? 0xFFFFFF : arrow)) << "bar " << b << " " << Show(icon);
+  }
+}
+
 TEST(ChartRender, ChineseTextIsDrawnInGlyphsNotBoxes) {
   EXPECT_EQ(chart::MissingGlyphs("金叉"), 0);
   EXPECT_GT(chart::MissingGlyphs("\xF4\x8F\xBF\xBD"), 0);  // U+10FFFD: no font has it, a box shows

@@ -16,6 +16,7 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "host/library.h"
+#include "tools/output.h"
 
 namespace qorvex::tool {
 
@@ -73,15 +74,6 @@ datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& 
 // An instrument's bars in a kernel, with the library's environment attached.
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded);
 
-enum class Format { Table, Csv, Json };
-
-// A bar's date as printed: YYYY-MM-DD, with hh:mm[:ss] on intraday periods.
-using datafiles::FormatDate;
-
-// Prints the output lines over the instrument's dates; `last` limits the bars to the newest ones.
-void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
-                Format format, std::optional<size_t> last);
-
 // How far a long run has come ("qorvex: VERB UNIT done of total (n%), rate/s, s left"), on
 // stderr when it is a terminal and only after `afterSeconds`, rewritten in place and cleared at
 // the end, so neither stdout nor a captured stderr ever holds it.
@@ -103,9 +95,5 @@ class ProgressLine {
   bool shown = false;
   Clock::time_point start = Clock::now(), last;
 };
-
-// A formula error with its line and caret, prefixed by where the formula came from.
-std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,
-                                 std::string_view origin);
 
 }  // namespace qorvex::tool

@@ -1,17 +1,234 @@
-// Printing output lines: an aligned table, CSV, or JSON.
+// Printing output lines: an aligned table, CSV, or JSON. Cells are written straight into large
+// buffers, with no string per cell; rows are formed in chunks on the thread pool and written in
+// order as each chunk is done, so a long output neither waits for its whole text nor keeps it.
+#include "tools/output.h"
+
+#include <fmt/compile.h>
 #include <fmt/format.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
-
-#include "tools/commands.h"
+#include <stdexcept>
 
 namespace qorvex::tool {
 
 namespace {
 
 bool Valid(double v) { return std::isfinite(v); }
+
+// Text formed by writing through a pointer into room reserved ahead.
+class Text {
+ public:
+  // At least n characters free at the end; write there, then call End with the new end.
+  char* Room(size_t n) {
+    if (size + n > capacity) Grow(size + n);
+    return data.get() + size;
+  }
+  void End(char* end) { size = static_cast<size_t>(end - data.get()); }
+  void Put(std::string_view s) { End(std::copy(s.begin(), s.end(), Room(s.size()))); }
+  void Put(char c) { *Room(1) = c, ++size; }
+  // Drops the spaces at the end, back to `start` at most.
+  void TrimSpaces(size_t start) {
+    while (size > start && data[size - 1] == ' ') --size;
+  }
+  size_t Size() const { return size; }
+  const char* Data() const { return data.get(); }
+  void Clear() { size = 0; }
+
+ private:
+  void Grow(size_t need) {
+    capacity = std::max(need, 2 * capacity + 4096);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), data.get(), size);
+    data = std::move(grown);
+  }
+
+  std::unique_ptr<char[]> data;
+  size_t size = 0, capacity = 0;
+};
+
+char* Put(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
+char* Spaces(char* p, size_t n) { return std::fill_n(p, n, ' '); }
+
+// The stream the text goes to, written in large pieces.
+class Output {
+ public:
+  explicit Output(std::FILE* file) : file(file) {}
+  Text& Pending() { return pending; }
+  void Write(const Text& text) {
+    if (text.Size() > 0 && std::fwrite(text.Data(), 1, text.Size(), file) != text.Size()) {
+      throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+  }
+  void WritePending() {
+    Write(pending);
+    pending.Clear();
+  }
+  // Writes out what is pending and what the stream holds, so that a failure shows here.
+  void Flush() {
+    WritePending();
+    if (std::fflush(file) != 0) {
+      throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+  }
+
+ private:
+  std::FILE* file;
+  Text pending;  // what is written between the chunks of rows
+};
+
+constexpr size_t kChunkRows = 4096;
+
+// Rows first … end−1, each formed by row(text, i) independently of the others: in chunks on the
+// thread pool, written to `out` in order; a short run is formed on this thread.
+template <typename Row>
+void Rows(Output& out, size_t first, size_t end, const Row& row) {
+  if (end <= first) return;
+  if (end - first <= kChunkRows) {
+    Text& text = out.Pending();
+    for (size_t i = first; i < end; ++i) row(text, i);
+    return;
+  }
+  out.WritePending();
+  // A chunk's buffer is reused by the chunk `tokens` later, which starts only after it was written.
+  const size_t tokens = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
+  std::vector<Text> buffers(tokens);
+  size_t next = first, chunk = 0;
+  struct Piece {
+    Text* text;
+    size_t from, to;
+  };
+  tbb::parallel_pipeline(
+      tokens,
+      tbb::make_filter<void, Piece>(tbb::filter_mode::serial_in_order,
+                                    [&](tbb::flow_control& control) -> Piece {
+                                      if (next >= end) {
+                                        control.stop();
+                                        return {};
+                                      }
+                                      const Piece p{&buffers[chunk++ % tokens], next,
+                                                    std::min(end, next + kChunkRows)};
+                                      next = p.to;
+                                      return p;
+                                    }) &
+          tbb::make_filter<Piece, Piece>(tbb::filter_mode::parallel,
+                                         [&](Piece p) {
+                                           p.text->Clear();
+                                           for (size_t i = p.from; i < p.to; ++i) row(*p.text, i);
+                                           return p;
+                                         }) &
+          tbb::make_filter<Piece, void>(tbb::filter_mode::serial_in_order,
+                                        [&](Piece p) { out.Write(*p.text); }));
+}
+
+// Digits of x, for x up to 2^64 − 1.
+int DigitCount(uint64_t x) {
+  static constexpr std::array<uint64_t, 20> kPowers = [] {
+    std::array<uint64_t, 20> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  const int t = (std::bit_width(x | 1) * 1233) >> 12;  // about log10
+  return t + ((x | 1) >= kPowers[t]);
+}
+
+// Two digits at a time, from the end.
+char* WriteUnsigned(char* p, uint64_t x) {
+  static constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  char* const end = p + DigitCount(x);
+  char* q = end;
+  for (; x >= 100; x /= 100) {
+    q -= 2;
+    std::memcpy(q, &kPairs[2 * (x % 100)], 2);
+  }
+  if (x >= 10) {
+    std::memcpy(q - 2, &kPairs[2 * x], 2);
+  } else {
+    q[-1] = static_cast<char>('0' + x);
+  }
+  return end;
+}
+
+// A table number as printf rounds it to `decimals` (0 or 3) places, half to even on the exact
+// binary value, as an integer count of the last place: false where that is left to fmt. Below
+// 2^42, v × 1000 is exactly p + e with e from a fused multiply-add, so a tie or a near-tie in
+// p is decided by e.
+bool RoundedPlaces(double a, int decimals, uint64_t& places) {
+  if (decimals == 0 && a < 0x1p53 && a == std::trunc(a)) {
+    places = static_cast<uint64_t>(a);
+    return true;
+  }
+  if (decimals != 3 || !(a < 0x1p42)) return false;
+  const double p = a * 1000, e = std::fma(a, 1000, -p);
+  double r = (p + 0x1p52) - 0x1p52;  // to the nearest integer, ties to even, as p < 2^52
+  const double t = p - r;            // exact
+  if (t == 0.5 && e > 0) r += 1;
+  if (t == -0.5 && e < 0) r -= 1;
+  places = static_cast<uint64_t>(r);
+  return true;
+}
+
+size_t FixedLength(double v, int decimals) {
+  uint64_t places;
+  if (!RoundedPlaces(std::fabs(v), decimals, places)) {
+    return fmt::formatted_size(FMT_COMPILE("{:.{}f}"), v, decimals);
+  }
+  const uint64_t whole = decimals == 0 ? places : places / 1000;
+  return std::signbit(v) + static_cast<size_t>(DigitCount(whole)) + (decimals == 0 ? 0 : 4);
+}
+
+// The number right-aligned in `width` (at least its length) columns.
+char* WriteFixed(char* p, double v, int decimals, size_t width) {
+  uint64_t places;
+  if (!RoundedPlaces(std::fabs(v), decimals, places)) {
+    const auto text = fmt::format(FMT_COMPILE("{:.{}f}"), v, decimals);
+    return Put(Spaces(p, width - text.size()), text);
+  }
+  const uint64_t whole = decimals == 0 ? places : places / 1000;
+  const size_t digits = static_cast<size_t>(DigitCount(whole));
+  p = Spaces(p, width - (std::signbit(v) + digits + (decimals == 0 ? 0 : 4)));
+  if (std::signbit(v)) *p++ = '-';
+  p = WriteUnsigned(p, whole);
+  if (decimals == 0) return p;
+  const auto part = static_cast<unsigned>(places % 1000);
+  p[0] = '.';
+  p[1] = static_cast<char>('0' + part / 100);
+  p[2] = static_cast<char>('0' + part / 10 % 10);
+  p[3] = static_cast<char>('0' + part % 10);
+  return p + 4;
+}
+
+// A CSV number holds the value exactly: the shortest text that reads back as it (at most 24).
+constexpr size_t kShortestRoom = 32;
+char* WriteShortest(char* p, double v) { return fmt::format_to(p, FMT_COMPILE("{}"), v); }
+
+// A JSON number as nlohmann's dump writes it.
+constexpr size_t kJsonNumberRoom = 64;
+char* WriteJsonNumber(char* p, double v) {
+  return nlohmann::detail::to_chars(p, p + kJsonNumberRoom, v);
+}
+
+char* WriteDate(char* p, const BarRecord& bar, bool intraday) {
+  return datafiles::WriteDate(p, bar.dateTime, intraday);
+}
 
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -41,10 +258,12 @@ std::vector<const formula::Line*> Columns(const std::vector<formula::Line>& line
   return columns;
 }
 
+bool IsText(const formula::Line& line) { return line.kind == formula::Line::Kind::Text; }
+
 // Decimals shown in a table column: none where every bar shown holds a whole number (signals,
 // counts, volumes), else three.
 int Decimals(const formula::Line& line, size_t first) {
-  if (line.kind == formula::Line::Kind::Text) return 0;
+  if (IsText(line)) return 0;
   for (size_t bar = first; bar < line.values.size(); ++bar) {
     const double v = line.values[bar];
     if (Valid(v) && (std::fabs(v) >= 1e15 || v != std::trunc(v))) return 3;
@@ -52,133 +271,291 @@ int Decimals(const formula::Line& line, size_t first) {
   return 0;
 }
 
-// A CSV field holds the value exactly (the shortest text that reads back as it).
-std::string Cell(const formula::Line& line, size_t bar, bool csv, int decimals = 3) {
-  if (line.kind == formula::Line::Kind::Text) return line.text;
-  const double v = line.values[bar];
-  if (!Valid(v)) return csv ? "" : "-";
-  return csv ? fmt::format("{}", v) : fmt::format("{:.{}f}", v, decimals);
+struct TableColumn {
+  const formula::Line* line;
+  int decimals;
+  size_t width;
+  size_t textWidth;  // a text line's, the same on every bar
+  bool left;         // texts read from the left, numbers line up on the right
+
+  size_t CellWidth(size_t bar) const {
+    const double v = line->values[bar];
+    return Valid(v) ? FixedLength(v, decimals) : 1;
+  }
+  // The cell padded to the column's width.
+  char* Cell(char* p, size_t bar) const {
+    if (left) return Spaces(Put(p, line->text), width - textWidth);
+    const double v = line->values[bar];
+    return Valid(v) ? WriteFixed(p, v, decimals, width) : Put(Spaces(p, width - 1), "-");
+  }
+};
+
+// The widest date and number cells of the bars shown, measured without keeping any.
+std::vector<size_t> CellWidths(const datafiles::LoadedInstrument& loaded,
+                               const std::vector<TableColumn>& columns, size_t first, bool intraday) {
+  using Widths = std::vector<size_t>;
+  const auto measure = [&](const tbb::blocked_range<size_t>& bars, Widths widths) {
+    char date[datafiles::kDateCapacity];
+    for (size_t bar = bars.begin(); bar < bars.end(); ++bar) {
+      const char* end = WriteDate(date, loaded.bars[bar], intraday);
+      widths[0] = std::max(widths[0], static_cast<size_t>(end - date));
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (!columns[c].left) widths[c + 1] = std::max(widths[c + 1], columns[c].CellWidth(bar));
+      }
+    }
+    return widths;
+  };
+  const tbb::blocked_range<size_t> bars(first, std::max(first, loaded.bars.size()), kChunkRows);
+  Widths none(columns.size() + 1, 0);
+  if (bars.size() <= kChunkRows) return measure(bars, std::move(none));  // not worth the pool
+  return tbb::parallel_reduce(bars, std::move(none), measure, [](Widths a, const Widths& b) {
+    for (size_t i = 0; i < a.size(); ++i) a[i] = std::max(a[i], b[i]);
+    return a;
+  });
 }
 
-void PrintTable(const datafiles::LoadedInstrument& loaded, const std::vector<const formula::Line*>& columns,
-                size_t first) {
+void PrintTable(const datafiles::LoadedInstrument& loaded,
+                const std::vector<const formula::Line*>& lines, size_t first, Output& out) {
   const size_t n = loaded.bars.size();
-  std::vector<std::vector<std::string>> cells(columns.size() + 1);
-  cells[0].push_back("date");
-  std::vector<int> decimals;
+  const bool intraday = datafiles::IsIntradayPeriod(loaded.period);
+  std::vector<TableColumn> columns;
+  for (const formula::Line* line : lines) {
+    columns.push_back({line, Decimals(*line, first), formula::DisplayWidth(line->name),
+                       IsText(*line) ? formula::DisplayWidth(line->text) : 0, IsText(*line)});
+  }
+  const std::vector<size_t> cells = CellWidths(loaded, columns, first, intraday);
+  const size_t dateWidth = std::max<size_t>(4, cells[0]);
+  // Room for a row and for the header: widths are in terminal columns, texts may take more bytes.
+  size_t rowRoom = dateWidth + 1, headerRoom = dateWidth + 1;
   for (size_t c = 0; c < columns.size(); ++c) {
-    cells[c + 1].push_back(columns[c]->name);
-    decimals.push_back(Decimals(*columns[c], first));
+    TableColumn& column = columns[c];
+    if (column.left && first < n) column.width = std::max(column.width, column.textWidth);
+    column.width = std::max(column.width, cells[c + 1]);
+    rowRoom += 2 + column.width + (column.left ? column.line->text.size() : 0);
+    headerRoom += 2 + column.width + column.line->name.size();
   }
-  for (size_t bar = first; bar < n; ++bar) {
-    cells[0].push_back(FormatDate(loaded.bars[bar].dateTime, loaded.period));
-    for (size_t c = 0; c < columns.size(); ++c) {
-      cells[c + 1].push_back(Cell(*columns[c], bar, false, decimals[c]));
-    }
+
+  // A row ends at its last visible character.
+  const auto endRow = [](Text& text, size_t start, char* end) {
+    text.End(end);
+    text.TrimSpaces(start);
+    text.Put('\n');
+  };
+  Text& header = out.Pending();
+  size_t start = header.Size();
+  char* p = header.Room(headerRoom);
+  p = Spaces(Put(p, "date"), dateWidth - 4);
+  for (const TableColumn& c : columns) {
+    const size_t pad = c.width - formula::DisplayWidth(c.line->name);
+    p = Put(p, "  ");
+    p = c.left ? Spaces(Put(p, c.line->name), pad) : Put(Spaces(p, pad), c.line->name);
   }
-  std::vector<size_t> widths;
-  for (const auto& column : cells) {
-    size_t w = 0;
-    for (const auto& cell : column) w = std::max(w, formula::DisplayWidth(cell));
-    widths.push_back(w);
-  }
-  for (size_t row = 0; row < cells[0].size(); ++row) {
-    std::string line;
-    for (size_t c = 0; c < cells.size(); ++c) {
-      const std::string& cell = cells[c][row];
-      const std::string pad(widths[c] - formula::DisplayWidth(cell), ' ');
-      if (c > 0) line += "  ";
-      // Dates and texts read from the left, numbers line up on the right.
-      const bool left = c == 0 || columns[c - 1]->kind == formula::Line::Kind::Text;
-      line += left ? cell + pad : pad + cell;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    fmt::print("{}\n", line);
-  }
+  endRow(header, start, p);
+  Rows(out, first, n, [&](Text& text, size_t bar) {
+    const size_t start = text.Size();
+    char* const begin = text.Room(rowRoom);
+    char* p = WriteDate(begin, loaded.bars[bar], intraday);
+    p = Spaces(p, dateWidth - static_cast<size_t>(p - begin));
+    for (const TableColumn& c : columns) p = c.Cell(Put(p, "  "), bar);
+    endRow(text, start, p);
+  });
 }
 
 void PrintCsv(const datafiles::LoadedInstrument& loaded, const std::vector<const formula::Line*>& columns,
-              size_t first) {
-  std::string header = "date";
-  for (const auto* line : columns) header += "," + CsvField(line->name);
-  fmt::print("{}\n", header);
-  for (size_t bar = first; bar < loaded.bars.size(); ++bar) {
-    std::string row = FormatDate(loaded.bars[bar].dateTime, loaded.period);
-    for (const auto* line : columns) row += "," + CsvField(Cell(*line, bar, true));
-    fmt::print("{}\n", row);
+              size_t first, Output& out) {
+  Text& header = out.Pending();
+  header.Put("date");
+  std::vector<std::string> texts;  // each text line's field, the same on every bar
+  size_t rowRoom = datafiles::kDateCapacity + 1;
+  for (const auto* line : columns) {
+    header.Put(',');
+    header.Put(CsvField(line->name));
+    texts.push_back(IsText(*line) ? CsvField(line->text) : std::string());
+    rowRoom += 1 + std::max(texts.back().size(), kShortestRoom);
   }
+  header.Put('\n');
+  const bool intraday = datafiles::IsIntradayPeriod(loaded.period);
+  Rows(out, first, loaded.bars.size(), [&](Text& text, size_t bar) {
+    char* p = WriteDate(text.Room(rowRoom), loaded.bars[bar], intraday);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      *p++ = ',';
+      if (IsText(*columns[c])) {
+        p = Put(p, texts[c]);
+      } else if (const double v = columns[c]->values[bar]; Valid(v)) {
+        p = WriteShortest(p, v);
+      }
+    }
+    *p++ = '\n';
+    text.End(p);
+  });
 }
 
-nlohmann::json Numbers(const std::vector<double>& values, size_t first) {
-  nlohmann::json array = nlohmann::json::array();
-  for (size_t i = first; i < values.size(); ++i) {
-    array.push_back(Valid(values[i]) ? nlohmann::json(values[i]) : nlohmann::json(nullptr));
+// JSON laid out as nlohmann's dump with an indent of 2 lays it out, object keys in its (sorted)
+// order: the arrays over bars are streamed, the small parts dumped by nlohmann itself.
+class JsonWriter {
+ public:
+  explicit JsonWriter(Output& out) : out(out), text(out.Pending()) {}
+
+  // A value dumped by nlohmann, its inner lines indented to the current depth.
+  void Dumped(const nlohmann::json& value) {
+    // Texts from files or the library may not be valid UTF-8; replace rather than fail.
+    const std::string dumped = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (char c : dumped) {
+      text.Put(c);
+      if (c == '\n') text.End(Spaces(text.Room(Indent()), Indent()));  // never inside a string
+    }
   }
-  return array;
+  void Open(char bracket) {
+    text.Put(bracket);
+    ++depth;
+    items.push_back(0);
+  }
+  void Close(char bracket) {
+    --depth;
+    const bool empty = items.back() == 0;
+    items.pop_back();
+    if (!empty) NewLine();
+    text.Put(bracket);
+  }
+  // Starts the next item of the open array or object; `key` names it in an object.
+  void Item(const char* key = nullptr) {
+    if (items.back()++ > 0) text.Put(',');
+    NewLine();
+    if (key != nullptr) {
+      text.Put('"');
+      text.Put(key);
+      text.Put("\": ");
+    }
+  }
+  // An array of the items first … end−1, each written at p by item(p, i) in at most `room`.
+  template <typename Write>
+  void Array(size_t first, size_t end, size_t room, const Write& item) {
+    Open('[');
+    const size_t indent = Indent();
+    Rows(out, first, end, [&](Text& t, size_t i) {
+      char* p = t.Room(2 + indent + room);
+      if (i > first) *p++ = ',';
+      *p++ = '\n';
+      t.End(item(Spaces(p, indent), i));
+    });
+    items.back() = end > first ? end - first : 0;
+    Close(']');
+  }
+  // Numbers from `first` on, null where invalid.
+  void Numbers(const std::vector<double>& values, size_t first) {
+    Array(first, values.size(), kJsonNumberRoom, [&](char* p, size_t i) {
+      return Valid(values[i]) ? WriteJsonNumber(p, values[i]) : Put(p, "null");
+    });
+  }
+
+  Text& Pending() { return text; }
+
+ private:
+  size_t Indent() const { return 2 * static_cast<size_t>(depth); }
+  void NewLine() {
+    text.Put('\n');
+    text.End(Spaces(text.Room(Indent()), Indent()));
+  }
+
+  Output& out;
+  Text& text;
+  int depth = 0;
+  std::vector<size_t> items;  // written so far in each open array or object
+};
+
+void PrintDrawing(JsonWriter& json, const formula::Line& line, size_t first) {
+  json.Item("function");
+  json.Dumped(line.function);
+  json.Item("items");
+  json.Open('[');
+  for (const auto& item : line.items) {
+    json.Item();
+    json.Open('{');
+    json.Item("code");
+    json.Dumped(std::string(1, item.code));
+    if (item.code == '1') {
+      json.Item("text");
+      json.Dumped(item.text);
+    } else if (item.code == '0') {
+      json.Item("value");
+      Text& text = json.Pending();
+      if (!item.values.empty() && Valid(item.values[0])) {
+        text.End(WriteJsonNumber(text.Room(kJsonNumberRoom), item.values[0]));
+      } else {
+        text.Put("null");
+      }
+    } else {
+      json.Item("values");
+      json.Numbers(item.values, first);
+    }
+    json.Close('}');
+  }
+  json.Close(']');
 }
 
 void PrintJson(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
-               size_t first) {
-  nlohmann::json out;
-  out["instrument"] = {{"market", loaded.market},
-                       {"code", loaded.code},
-                       {"name", loaded.name},
-                       {"period", datafiles::PeriodName(loaded.period)}};
-  nlohmann::json dates = nlohmann::json::array();
-  for (size_t bar = first; bar < loaded.bars.size(); ++bar) {
-    dates.push_back(FormatDate(loaded.bars[bar].dateTime, loaded.period));
-  }
-  out["dates"] = std::move(dates);
-  nlohmann::json array = nlohmann::json::array();
+               size_t first, Output& out) {
+  JsonWriter json(out);
+  json.Open('{');
+  json.Item("dates");
+  const bool intraday = datafiles::IsIntradayPeriod(loaded.period);
+  json.Array(first, loaded.bars.size(), datafiles::kDateCapacity + 2, [&](char* p, size_t bar) {
+    *p++ = '"';  // a date needs no escaping
+    p = WriteDate(p, loaded.bars[bar], intraday);
+    *p++ = '"';
+    return p;
+  });
+  json.Item("instrument");
+  json.Dumped({{"market", loaded.market},
+               {"code", loaded.code},
+               {"name", loaded.name},
+               {"period", datafiles::PeriodName(loaded.period)}});
+  json.Item("lines");
+  json.Open('[');
   for (const auto& line : lines) {
-    nlohmann::json j = {{"name", line.name}, {"named", line.named}, {"attributes", line.attributes}};
-    switch (line.kind) {
-      case formula::Line::Kind::Series:
-      case formula::Line::Kind::Number:
-        j["kind"] = line.kind == formula::Line::Kind::Series ? "series" : "number";
-        j["values"] = Numbers(line.values, first);
-        break;
-      case formula::Line::Kind::Text:
-        j["kind"] = "text";
-        j["text"] = line.text;
-        break;
-      case formula::Line::Kind::Drawing: {
-        j["kind"] = "drawing";
-        j["function"] = line.function;
-        nlohmann::json items = nlohmann::json::array();
-        for (const auto& item : line.items) {
-          nlohmann::json i = {{"code", std::string(1, item.code)}};
-          if (item.code == '1') {
-            i["text"] = item.text;
-          } else if (item.code == '0') {
-            i["value"] = !item.values.empty() && Valid(item.values[0]) ? nlohmann::json(item.values[0])
-                                                                       : nlohmann::json(nullptr);
-          } else {
-            i["values"] = Numbers(item.values, first);
-          }
-          items.push_back(std::move(i));
-        }
-        j["items"] = std::move(items);
-        break;
-      }
+    json.Item();
+    json.Open('{');
+    json.Item("attributes");
+    json.Dumped(line.attributes);
+    if (line.kind == formula::Line::Kind::Drawing) PrintDrawing(json, line, first);
+    json.Item("kind");
+    json.Dumped(line.kind == formula::Line::Kind::Series   ? "series"
+                : line.kind == formula::Line::Kind::Number ? "number"
+                : IsText(line)                             ? "text"
+                                                           : "drawing");
+    json.Item("name");
+    json.Dumped(line.name);
+    json.Item("named");
+    json.Dumped(line.named);
+    if (IsText(line)) {
+      json.Item("text");
+      json.Dumped(line.text);
+    } else if (line.kind != formula::Line::Kind::Drawing) {
+      json.Item("values");
+      json.Numbers(line.values, first);
     }
-    array.push_back(std::move(j));
+    json.Close('}');
   }
-  out["lines"] = std::move(array);
-  // Texts from files or the library may not be valid UTF-8; replace rather than fail.
-  fmt::print("{}\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  json.Close(']');
+  json.Close('}');
+  json.Pending().Put('\n');
 }
 
 }  // namespace
 
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
-                Format format, std::optional<size_t> last) {
+                Format format, std::optional<size_t> last, std::FILE* file) {
   const size_t n = loaded.bars.size();
   const size_t first = last && *last < n ? n - *last : 0;
-  if (format == Format::Json) return PrintJson(loaded, lines, first);
-  const auto columns = Columns(lines);
-  if (format == Format::Csv) return PrintCsv(loaded, columns, first);
-  PrintTable(loaded, columns, first);
+  Output out(file);
+  if (format == Format::Json) {
+    PrintJson(loaded, lines, first, out);
+  } else if (format == Format::Csv) {
+    PrintCsv(loaded, Columns(lines), first, out);
+  } else {
+    PrintTable(loaded, Columns(lines), first, out);
+  }
+  out.Flush();
 }
 
 std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,

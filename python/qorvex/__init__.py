@@ -76,7 +76,7 @@ def _bars_frame(bars):
     for name in _OPTIONAL_FIELDS:
         if np.any(columns[name] != 0):
             data[name] = columns[name]
-    frame = pd.DataFrame(data, index=index)
+    frame = pd.DataFrame(data, index=index, copy=False)
     frame.attrs["period"] = _qorvex.period_name(bars.period)
     frame.attrs["notes"] = list(bars.notes)
     return frame
@@ -185,7 +185,8 @@ def evaluate(formula, bars, instrument=None, params=None, single_bar=False, peri
                           for item in line["items"]],
                 "attributes": line["attributes"],
             })
-    result = pd.DataFrame(data, index=bars.index)
+    # copy=False keeps each column the array that owns the evaluator's buffer.
+    result = pd.DataFrame(data, index=bars.index, copy=False)
     result.attrs.update(texts=texts, drawings=drawings, attributes=attributes)
     return result
 

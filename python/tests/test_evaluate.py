@@ -93,6 +93,11 @@ def test_index_order_and_invalid_bars(sample_bars):
     assert backward.index.equals(reversed_bars.index)
     np.testing.assert_array_equal(backward["MA(C,5)"].to_numpy()[::-1], forward["MA(C,5)"].to_numpy())
     assert forward["MA(C,5)"].iloc[:4].isna().all() and forward["MA(C,5)"].iloc[4:].notna().all()
+    # The column is the evaluator's own buffer, handed over without a copy.
+    owner = forward["MA(C,5)"].to_numpy()
+    while isinstance(owner, np.ndarray):
+        owner = owner.base
+    assert type(owner).__name__ == "PyCapsule"
 
 
 def test_frames_named_as_files_are(sample_bars):
