@@ -108,19 +108,23 @@ class CsvWriter {
   // datetime64[ns]: the date, and the time of day where the column has one.
   void Timestamp(int64_t ns, bool withTime) {
     int64_t ms = ns / kNsPerMs - (ns % kNsPerMs < 0 ? 1 : 0);
-    int64_t days = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    const int64_t days = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
     ms -= days * kMsPerDay;
     int64_t y, m, d;
     CivilFromDays(days, y, m, d);
-    char buffer[40];
-    int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(y),
-                          static_cast<long long>(m), static_cast<long long>(d));
-    if (withTime) {
-      n += std::snprintf(buffer + n, sizeof buffer - n, " %02lld:%02lld:%02lld.%03lld",
-                         static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                         static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    if (y < 0 || y > 9999) {  // the reader refuses it, naming the cell
+      Integer(y);
+      return;
     }
-    out.append(buffer, static_cast<size_t>(n));
+    Digits(y, 4), out += '-', Digits(m, 2), out += '-', Digits(d, 2);
+    if (!withTime) return;
+    out += ' ', Digits(ms / 3600000, 2), out += ':', Digits(ms / 60000 % 60, 2), out += ':';
+    Digits(ms / 1000 % 60, 2), out += '.', Digits(ms % 1000, 3);
+  }
+  void Digits(int64_t v, int width) {
+    char buffer[4];
+    for (int i = width - 1; i >= 0; --i, v /= 10) buffer[i] = static_cast<char>('0' + v % 10);
+    out.append(buffer, static_cast<size_t>(width));
   }
   std::string out;
 };
