@@ -143,7 +143,8 @@ struct Column {
   void Keep(py::array a) {
     array = std::move(a);
     cells = static_cast<const char*>(array.data());
-    stride = array.ndim() == 1 ? array.strides(0) : 0;
+    if (array.ndim() != 1) throw std::invalid_argument("expected one value per row in every column");
+    stride = array.strides(0);
     size = static_cast<size_t>(array.size());
   }
   void Write(CsvWriter& w, size_t row) const {
@@ -176,7 +177,8 @@ Column ReadColumn(const py::handle& object) {
       c.kind = 'M';
       c.Keep(a.attr("astype")("datetime64[ns]").attr("view")("int64"));
       for (size_t i = 0; i < c.size && !c.withTime; ++i) {
-        c.withTime = *reinterpret_cast<const int64_t*>(c.cells + i * c.stride) % (kMsPerDay * kNsPerMs) != 0;
+        c.withTime = *reinterpret_cast<const int64_t*>(c.cells + static_cast<py::ssize_t>(i) * c.stride) %
+                         (kMsPerDay * kNsPerMs) != 0;
       }
       return c;
     }
