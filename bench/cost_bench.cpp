@@ -61,8 +61,7 @@ void BM_CostexNoDecay(benchmark::State& state) { Costex(state, kNoDecay); }
 void BM_Winner(benchmark::State& state) {
   Fixture& f = WithShares(static_cast<int>(state.range(0)), kDecaying);
   const auto& row = f.library.Find("WINNER");
-  f.library.Notify(f.kernel.get(), 0);
-  f.library.Notify(f.kernel.get(), 2, 0);
+  f.library.AttachKernel(f.kernel.get());
   void* outs[] = {f.out.data()};
   void* ins[] = {f.close.data()};
   for (auto _ : state) {
@@ -70,7 +69,7 @@ void BM_Winner(benchmark::State& state) {
     benchmark::DoNotOptimize(f.out.data());
     benchmark::ClobberMemory();
   }
-  f.library.Notify(f.kernel.get(), 1);
+  f.library.ReleaseKernel(f.kernel.get());
   Report(state, f);
 }
 

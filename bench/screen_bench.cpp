@@ -2,12 +2,15 @@
 // directory under the build tree and reused, screened with a formula of ten classic calls, once
 // without and once with COST, on 1, 2, 4, 8 and all cores. Each run reports instruments and
 // bars a second, the speed-up over one core measured in the same run, and the run's own peak
-// resident size (the high-water mark is reset before it). A run over the first 500 instruments
+// resident size (sampled while it runs). A run over the first 500 instruments
 // shows that the peak does not grow with their number. Not run by CI: build qorvex_screen_bench
 // and run it on a quiet machine.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -121,15 +124,31 @@ host::Library& Host() {
   return library;
 }
 
-// The process's peak resident size since the last reset, in MB.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PeakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+// The largest resident size seen while it lives, in MB, sampled every few milliseconds: the
+// peak of one run, where the process's own high-water mark would hold every earlier run's.
+class PeakResident {
+ public:
+  PeakResident()
+      : sampler([this](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            peak = std::max(peak.load(), Megabytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  double Peak() const { return std::max(peak.load(), Megabytes()); }
+
+ private:
+  static double Megabytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
   }
-  return 0;
-}
+  std::atomic<double> peak{0};
+  std::jthread sampler;
+};
 
 // Arguments: COST or not, threads, instruments.
 void BM_Screen(benchmark::State& state) {
@@ -144,13 +163,14 @@ void BM_Screen(benchmark::State& state) {
   options.jobs = jobs;
   static std::map<std::pair<bool, size_t>, double> oneCoreSeconds;  // by formula and instruments
 
-  double seconds = 0;
+  double seconds = 0, peak = 0;
   size_t selected = 0, failed = 0;
-  ResetPeak();
   for (auto _ : state) {
+    const PeakResident resident;
     const auto start = std::chrono::steady_clock::now();
     const screen::Result result = screen::Screen(Host(), formula, market, instruments, options);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = std::max(peak, resident.Peak());
     failed = result.failed;
     selected = 0;
     for (const auto& row : result.rows) selected += row.selected;
@@ -159,7 +179,7 @@ void BM_Screen(benchmark::State& state) {
   if (jobs == 1) oneCoreSeconds[{cost, count}] = perRun;
   state.counters["instruments/s"] = static_cast<double>(instruments.size()) / perRun;
   state.counters["bars/s"] = static_cast<double>(instruments.size()) * kBars / perRun;
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = peak;
   state.counters["calls"] = static_cast<double>(formula.CalledRows().size());
   state.counters["selected"] = static_cast<double>(selected);
   state.counters["failed"] = static_cast<double>(failed);

@@ -255,9 +255,8 @@ std::vector<host::InstrumentKey> DataDirectory::Instruments(int16_t period) cons
 }
 
 LoadedInstrument DataDirectory::Load(const host::InstrumentKey& key, int16_t period) const {
-  const auto found = files.find(key);
-  if (found == files.end()) Resolve(std::to_string(key.first) + "." + key.second);  // throws
-  const DirectoryEntry& entry = found->second;
+  // Resolve names the instrument the directory lacks.
+  const DirectoryEntry& entry = files.at(Resolve(std::to_string(key.first) + "." + key.second));
   std::optional<InstrumentFacts> facts;
   if (entry.facts) facts = ReadMatchingFacts(*entry.facts, key.first, key.second);
   if (period == kPeriodUnset) {

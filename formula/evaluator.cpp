@@ -110,10 +110,11 @@ Instrument::Instrument(host::Library& library, std::vector<BarRecord> barRecords
   id[0] = 0x51;
   std::memcpy(id.data() + 12, &n, sizeof n);
   kernel->SetId(id);
-  library.AttachKernel(kernel->get());
 }
 
-Instrument::~Instrument() { library.ReleaseKernel(kernel->get()); }
+Instrument::~Instrument() {
+  if (attached) library.ReleaseKernel(kernel->get());
+}
 
 namespace {
 
@@ -261,6 +262,12 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
   Program& p = *program;
   host::Kernel& kernel = instrument.Kernel();
   const host::Evaluating answering(kernel, instrument.record.get());
+  if (!instrument.attached && std::any_of(p.steps.begin(), p.steps.end(), [](const Step& step) {
+        return step.op == Step::Op::Call && step.row.usesEnvironment;
+      })) {
+    instrument.library.AttachKernel(kernel.get());
+    instrument.attached = true;
+  }
   const size_t n = instrument.BarCount();
   const size_t width = std::max(n, kMinSlotDoubles);
   // Numbers come from the instrument's broadcasts; every other slot gets a work area.

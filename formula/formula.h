@@ -98,8 +98,10 @@ struct Line {
   std::vector<std::string> attributes;  // drawing attributes as written
 };
 
-// An instrument's bars in a kernel record, with the library's environment attached for as long
-// as it lives (the cost functions keep their buffers there). While a formula is evaluated on it,
+// An instrument's bars in a kernel record. The library's environment for the kernel (where
+// WINNER keeps its buffers) is attached before the first formula that calls such a row and
+// released with the instrument, so instruments that never need one never take the host's
+// environment lock. While a formula is evaluated on it,
 // the host answers requests naming it from its bars and `record`, its facts (null: from the
 // host's data source).
 class Instrument {
@@ -130,6 +132,7 @@ class Instrument {
   host::Library& library;
   std::unique_ptr<host::Kernel> kernel;
   std::shared_ptr<const host::Instrument> record;
+  bool attached = false;
   size_t bars = 0;
   struct FreeArea {
     void operator()(double* p) const;

@@ -246,7 +246,9 @@ void DecodeEnvironment(Input& in, host::Library& library, CalcKernel* k) {
   const uint8_t events = in.Byte() % 4;
   for (uint8_t e = 0; e < events; ++e) {
     const uint8_t choice = in.Byte();
-    constexpr int32_t kEvents[] = {0, 0, 2, 2, 2, 1, 5, -1};
+    // Unnamed numbers too: the library must ignore them.
+    constexpr int32_t kEvents[] = {kEventAttach, kEventAttach, kEventReset, kEventReset,
+                                   kEventReset, kEventRelease, 5, -1};
     const int32_t event = kEvents[choice % std::size(kEvents)];
     const int64_t type = choice / 8 % 5 == 4 ? static_cast<int64_t>(in.U64()) : choice / 8 % 5;
     CalcKernel* target = choice >= 240 ? nullptr : k;
@@ -359,7 +361,7 @@ void Run(Input& in) {
   if (in.Describing()) std::fputs("\n", stderr);
 
   if (noCallback) s.library.RawRegister()(nullptr, &host::HostCallbackEntry);
-  s.library.Notify(nullptr, 1);  // releases every environment the input made
+  s.library.Notify(nullptr, kEventRelease);  // every environment the input made
   s.library.Log().clear();
 
   if (elapsedMs > s.boundMs) {

@@ -95,6 +95,21 @@ TEST(ScreenCommand, AtADateBeforeAnInstrumentsFirstBar) {
   EXPECT_EQ(Lines(csv.out)[1], "0.000651,示例电器,2024-12-31,1");
 }
 
+// The progress bar goes to a terminal's stderr only, and --quiet silences it; the closing
+// summary is shown either way.
+TEST(ScreenCommand, ProgressShowsOnATerminalOnly) {
+  const std::vector<std::string> run = {"screen", "--jobs", "2", "--progress-after", "0", "C>0"};
+  const Outcome captured = Tool(run);
+  ASSERT_EQ(captured.status, 0) << captured.err;
+  EXPECT_EQ(captured.err, "qorvex: 9 instruments screened, 9 selected, 0 failed\n");
+  const std::string shown = ToolStderrOnTerminal(run);
+  EXPECT_NE(shown.find("\rqorvex: screening instrument 1 of 9 (11%)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\033[Kqorvex: 9 instruments screened"), std::string::npos) << shown;
+  auto quiet = run;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(ToolStderrOnTerminal(quiet).find("screening"), std::string::npos);
+}
+
 TEST(ScreenCommand, ErrorsStopTheRunWithStatus1) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"screen", "MAA(C,5)>0"}, "qorvex: formula:1:1: unknown function MAA"},

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/tool_runner.h"
@@ -43,6 +44,9 @@ long PeakKilobytes(const std::vector<std::string>& args) {
 }
 
 TEST(SingleBarMemory, StaysWithinTwiceTheWholeSeriesRun) {
+  // Under AddressSanitizer freed blocks wait in a quarantine, which would count as growth.
+  const char* given = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(given != nullptr ? given : "") + ":quarantine_size_mb=0").c_str(), 1);
   fs::path bars, facts;
   WriteInstrument(bars, facts);
   for (const char* formula : {"W:WINNER(C)", "R:RPSMA(5)"}) {

@@ -1,11 +1,13 @@
 // qorvex eval: one formula over one instrument's bars.
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include "formula/function_guide.h"
 #include "tools/commands.h"
 
 namespace qorvex::tool {
@@ -43,6 +45,41 @@ int Run(const EvalOptions& o, const Global& global) {
   return 0;
 }
 
+// What --single-bar means, with the rows that make it slow listed from the guide to the table.
+std::string SingleBarNote() {
+  std::vector<std::string> names;
+  for (const std::string_view name : formula::WholeSeriesNames()) {
+    // DYNAINFO(3), DYNAINFO(4), ... are one function.
+    const std::string base(name.substr(0, name.find('(')));
+    const std::string shown = base.size() < name.size() ? base + "(n)" : base;
+    if (std::find(names.begin(), names.end(), shown) == names.end()) names.push_back(shown);
+  }
+  std::string text =
+      "--single-bar follows the terminal's single-bar rules: at bar t the kernel holds bars 0..t and "
+      "every routine computes bar t alone, reading its own earlier results. On warm-up bars these "
+      "rules differ from the whole-series results (MA(C,5) at bar 0 is C[0]/5, where the whole "
+      "series has no value), and functions that look ahead (ZIG, PEAK, XMA, ...) show what a live "
+      "chart showed at the time. These rows compute every bar on every call, so bar by bar over n "
+      "bars they cost time proportional to n squared (10^5 bars of WMA take seconds, of ZIG half a "
+      "minute):";
+  std::string line;
+  std::string wrapped;
+  auto add = [&](const std::string& word) {
+    if (!line.empty() && line.size() + 1 + word.size() > 98) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  };
+  for (size_t from = 0; from < text.size();) {
+    const size_t space = text.find(' ', from);
+    add(text.substr(from, space - from));
+    from = space == std::string::npos ? text.size() : space + 1;
+  }
+  for (size_t i = 0; i < names.size(); ++i) add(names[i] + (i + 1 < names.size() ? "," : "."));
+  return "\n" + wrapped + line;
+}
+
 }  // namespace
 
 Runner AddEvalCommand(CLI::App& command, const Global& global) {
@@ -61,15 +98,16 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--single-bar", o->singleBar,
-                   "evaluate bar by bar through the library's single-bar mode, as on each new tick");
+                   "evaluate bar by bar through the library's single-bar mode, as on each new tick "
+                   "(see below)");
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr during long runs");
   // For tests of the progress line: how long a run goes before it shows.
   command.add_option("--progress-after", o->progressAfter)->group("");
   command.footer(fmt::format(
       "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'.\n"
       "Limits: a formula is at most {} bytes, with at most {} output lines and {} calls, operators and\n"
-      "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n",
-      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries));
+      "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n{}",
+      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries, SingleBarNote()));
   command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formula/function_guide.h"
 #include "tools/commands.h"
 
 namespace qorvex::tool {
@@ -39,25 +40,33 @@ std::string Lines(std::string text) {
   return text;
 }
 
+// A column of `width` display columns: the registered texts are Chinese.
+std::string Padded(const std::string& text, size_t width) {
+  return text + std::string(width - std::min(width, formula::DisplayWidth(text)), ' ');
+}
+
 int List(const host::Library& library, const std::optional<std::string>& category) {
-  std::vector<std::string> categories;
-  for (const auto& row : library.Rows()) {
-    if (std::find(categories.begin(), categories.end(), row.category) == categories.end()) {
-      categories.push_back(row.category);
+  // The registered category a name stands for: as registered, or in English (any case).
+  std::optional<std::string> wanted;
+  if (category) {
+    wanted = formula::RegisteredCategory(*category);
+    std::vector<std::string> categories;
+    for (const auto& row : library.Rows()) {
+      const std::string both = fmt::format("{} ({})", formula::EnglishCategory(row.category), row.category);
+      if (std::find(categories.begin(), categories.end(), both) == categories.end()) categories.push_back(both);
+    }
+    if (!wanted) {
+      throw std::invalid_argument(fmt::format("no category {}; the categories are {}", *category,
+                                              fmt::join(categories, ", ")));
     }
   }
-  if (category && std::find(categories.begin(), categories.end(), *category) == categories.end()) {
-    throw std::invalid_argument(fmt::format("no category {}; the categories are {}", *category,
-                                            fmt::join(categories, ", ")));
-  }
   size_t shown = 0;
-  fmt::print("{:>3}  {:<12}  {:<14}  {:<22}  {}\n", "#", "category", "name", "signature", "description");
+  fmt::print("{:>3}  {:<12}  {:<14}  {:<22}  {}  {}\n", "#", "category", "name", "signature",
+             Padded("description", 16), "summary");
   for (const auto& row : library.Rows()) {
-    if (category && row.category != *category) continue;
-    // The category is padded by display width: its texts are Chinese.
-    const std::string pad(12 - std::min<size_t>(12, formula::DisplayWidth(row.category)), ' ');
-    fmt::print("{:>3}  {}{}  {:<14}  {:<22}  {}\n", row.index, row.category, pad, row.name, row.signature,
-               row.shortDesc);
+    if (wanted && row.category != *wanted) continue;
+    fmt::print("{:>3}  {}  {:<14}  {:<22}  {}  {}\n", row.index, Padded(row.category, 12), row.name,
+               row.signature, Padded(row.shortDesc, 16), formula::EnglishSummary(row.index, row.name));
     ++shown;
   }
   fmt::print("{} rows\n", shown);
@@ -81,8 +90,11 @@ int Show(const host::Library& library, const std::string& name) {
     if (row != rows.front()) fmt::print("\n");
     // Where rows share a name, a formula reaches each one by its number.
     const std::string reach = rows.size() > 1 ? fmt::format(", {}#{} in a formula", row->name, row->index) : "";
-    fmt::print("{}  [row {}, {}, signature {}{}]\n{}\n", Usage(*row), row->index, row->category,
-               row->signature, reach, row->shortDesc);
+    fmt::print("{}  [row {}, {}, signature {}{}]\n{}\n{}\n", Usage(*row), row->index, row->category,
+               row->signature, reach, row->shortDesc, formula::EnglishSummary(row->index, row->name));
+    if (formula::ComputesWholeSeries(row->index)) {
+      fmt::print("Computes every bar also in single-bar mode (see qorvex eval --help).\n");
+    }
     if (!row->help.empty()) fmt::print("\n{}\n", Lines(row->help));
   }
   return 0;
@@ -92,7 +104,9 @@ int Show(const host::Library& library, const std::string& name) {
 
 Runner AddFunctionsCommand(CLI::App& command, const Global& global) {
   auto o = std::make_shared<FunctionsOptions>();
-  command.add_option("--category", o->category, "list only the rows of this category");
+  command.add_option("--category", o->category,
+                     fmt::format("list only the rows of this category, registered or in English: {}",
+                                 fmt::join(formula::EnglishCategories(), ", ")));
   command.add_option("NAME", o->name, "show every row of this name: signatures and help text");
   return [o, &global] {
     const host::Library library(global.libraryPath);

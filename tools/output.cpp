@@ -230,15 +230,6 @@ char* WriteDate(char* p, const BarRecord& bar, bool intraday) {
   return datafiles::WriteDate(p, bar.dateTime, intraday);
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 // The lines that have one value (or one text) per bar; drawings are shown by JSON only.
 std::vector<const formula::Line*> Columns(const std::vector<formula::Line>& lines) {
@@ -561,6 +552,16 @@ void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<for
 std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,
                                  std::string_view origin) {
   return fmt::format("{}:{}", origin, error.Render(source));
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 }  // namespace qorvex::tool

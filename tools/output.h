@@ -24,6 +24,9 @@ using datafiles::FormatDate;
 void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
                 Format format, std::optional<size_t> last, std::FILE* out = stdout);
 
+// A CSV field: quoted, with quotes doubled, when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
 // A formula error with its line and caret, prefixed by where the formula came from.
 std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,
                                  std::string_view origin);

@@ -7,6 +7,7 @@
 
 #include "screen/screen.h"
 #include "tools/commands.h"
+#include "tools/output.h"
 
 namespace qorvex::tool {
 
@@ -21,6 +22,7 @@ struct ScreenOptions {
   size_t jobs = 0;
   bool all = false;
   bool quiet = false;
+  double progressAfter = 1.0;
   std::string formatName = "table";
 };
 
@@ -50,16 +52,6 @@ std::string Code(const screen::Row& row) {
 
 std::string Date(const screen::Row& row, int16_t period, const char* none) {
   return row.dateTime ? FormatDate(*row.dateTime, period) : none;
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 // Decimals in a table column: none where every value shown is a whole number, else three.
@@ -194,7 +186,7 @@ int Run(const ScreenOptions& o, const Global& global) {
   }
   screen::Result result;
   {
-    ProgressLine progress(!o.quiet, 1.0, "screening", "instrument");
+    ProgressLine progress(!o.quiet, o.progressAfter, "screening", "instrument");
     options.progress = std::ref(progress);
     result = screen::Screen(library, *compiled, market, instruments, options);
   }
@@ -232,6 +224,8 @@ Runner AddScreenCommand(CLI::App& command, const Global& global) {
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
   command.add_flag("--quiet,-q", o->quiet, "show no progress on stderr");
+  // For tests of the progress bar: how long a run goes before it shows.
+  command.add_option("--progress-after", o->progressAfter)->group("");
   command.footer(
       "The formula's last line selects: an instrument is selected where it is valid and nonzero. "
       "Rows are ordered by market and code, the same for any --jobs. An instrument whose files are "
