@@ -14,6 +14,7 @@
 
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
+#include "formula/function_guide.h"
 #include "host/library.h"
 #include "host/locate.h"
 #include "indicators/indicators.h"
@@ -486,11 +487,14 @@ PYBIND11_MODULE(_qorvex, m) {
   m.def("rows", [] {
     py::list out;
     for (const host::Row& row : Library().Rows()) {
-      out.append(py::make_tuple(row.index, row.category, row.name, row.signature, row.shortDesc,
-                                row.help));
+      out.append(py::make_tuple(row.index, row.category,
+                                std::string(formula::EnglishCategory(row.category)), row.name,
+                                row.signature, row.shortDesc,
+                                std::string(formula::EnglishSummary(row.index, row.name)), row.help));
     }
     return out;
   });
+  m.def("describe", [](const std::string& name) { return formula::DescribeRows(Library().Rows(), name); });
   m.def("screen", &Screen, py::arg("formula"), py::arg("data_dir"), py::arg("instruments"),
         py::arg("at"), py::arg("period"), py::arg("params"), py::arg("jobs"), py::arg("token"));
   m.def("instruments", [](const std::string& dir, int16_t period) {
