@@ -116,6 +116,7 @@ class Rows {
     size_t count = 0;   // every cell of the row, kept or not
     size_t start = 0;   // offset of the row
     size_t line = 0;    // its line number
+    bool spansLines = false;  // a quoted cell holds a line break: count a cell's line anew
     bool broken = false;  // a quoting fault, already reported
   };
 
@@ -124,6 +125,7 @@ class Rows {
     row.cells.clear();
     row.count = 0;
     row.broken = false;
+    row.spansLines = false;
     if (unescaped.size() < keep) unescaped.resize(keep);
     SkipBlankLines();
     if (pos >= text.size()) return false;
@@ -138,6 +140,7 @@ class Rows {
         return true;
       }
       if (index < keep) row.cells.push_back(cell);
+      row.spansLines = line != row.line;
       if (pos >= text.size()) return true;
       if (row.count == keep && text[pos] == delimiter && CountRest(row)) return true;
       const char c = text[pos];
@@ -381,8 +384,12 @@ class BarParser {
         out.bars.pop_back();
       }
     }
-    if (out.bars.empty() && faults.Count() == 0 && skipped == 0)
-      faults.Add(src.text.size(), "expected at least one bar after the header");
+    if (out.bars.empty() && faults.Count() == 0) {
+      faults.Add(src.text.size(),
+                 "expected at least one bar after the header" +
+                     (skipped > 0 ? ", found only bad rows (" + std::to_string(skipped) + ")"
+                                  : std::string()));
+    }
     faults.ThrowIfAny();
     if (skipped > 0) {
       out.notes.insert(out.notes.end(), skippedShown.begin(), skippedShown.end());
@@ -601,7 +608,7 @@ class BarParser {
       faults.Add(at,
                  "expected " + std::to_string(headerFields) + " fields as in the header, found " +
                      std::to_string(row.count),
-                 row.line);
+                 CellLine(row));
       return false;
     }
     Stamp stamp;
@@ -635,14 +642,18 @@ class BarParser {
     if (skippable && options.skipBadRows && dated) {
       if (skippedShown.size() < kShownFaults) {
         skippedShown.push_back(src.Positioned(rowFaults.front().offset,
-                                              "left out: " + rowFaults.front().what, row.line));
+                                              "left out: " + rowFaults.front().what,
+                                              CellLine(row)));
       }
       ++skipped;
       return false;
     }
-    for (const RowFault& f : rowFaults) faults.Add(f.offset, f.what, row.line);
+    for (const RowFault& f : rowFaults) faults.Add(f.offset, f.what, CellLine(row));
     return false;
   }
+
+  // The line of a cell of the row, when known without counting.
+  static size_t CellLine(const Rows::Row& row) { return row.spansLines ? 0 : row.line; }
 
   int64_t Key(const BarRecord& bar) const {
     return KeyedByDate(period) ? DateOf(bar.dateTime) : bar.dateTime;

@@ -1,29 +1,38 @@
-// Market data from files: bars from CSV or tab-separated text, instrument facts from JSON, and a
-// data directory of instruments with their market and industry indices, loaded into the reference
-// host's market-data model so the library's data requests get their answers from files.
+// Market data from files: bars from CSV, semicolon- or tab-separated text, instrument facts from
+// JSON, and a data directory of instruments with their market and industry indices, loaded into
+// the reference host's market-data model so the library's data requests get their answers from
+// files.
 //
-// Bars (CSV or TSV; the delimiter is the header row's: a tab if it has one, else a comma)
+// Bars (CSV or TSV; the delimiter is the header row's: a tab if it has one, else a semicolon if
+// it has one, else a comma)
 //   - A header row names the columns in any order and case, English or Chinese:
-//       date      date, datetime, trade_date, trade_time, 日期, 交易日期
+//       date      date, datetime, trade_date, trade_time, Index, 日期, 交易日期
 //       time      time, 时间 (optional; or the date cell carries the time of day)
 //       open, high, low, close   开盘, 最高, 最低, 收盘 (also with 价: 开盘价 …)
 //       volume    volume, vol, 成交量          amount    amount, amo, turnover, 成交额
 //       openInterest  open_interest, openinterest, oi, 持仓量
 //       advancing advancing, advance, adv, 上涨家数   declining  declining, decline, dec, 下跌家数
-//     date, open, high, low and close are required. A missing volume or amount column makes the
-//     field InvalidValue on every bar (never 0) and is listed in LoadedInstrument::absentFields;
-//     missing open interest and breadth counts are 0. Other columns are ignored; a field named
-//     twice is an error.
+//       adjusted close  adj_close, Adj Close, adjusted (used with BarOptions::adjust only)
+//     A name the table lacks is tried again after its last dot, so R's SYMBOL.Open, SYMBOL.High,
+//     … SYMBOL.Adjusted are read. date, open, high, low and close are required. A missing volume
+//     or amount column makes the field InvalidValue on every bar (never 0) and is listed in
+//     absentFields; missing open interest and breadth counts are 0. Other columns are ignored; a
+//     field named twice is an error. A header has at most 1024 columns.
 //   - Dates: YYYY-MM-DD, YYYY/MM/DD (month and day may have one digit), YYYYMMDD; optionally
-//     followed by a space or 'T' and hh:mm[:ss[.mmm]]; or the digits YYYYMMDDhhmm[ss[mmm]].
-//     A time column holds hh:mm[:ss[.mmm]] or the digits hhmm[ss] (hmm[ss] with one hour digit).
-//   - Numbers are plain decimals (exponents allowed); every cell of a used column must hold one.
-//     Prices are finite, low <= open, close <= high; volume, amount and open interest are >= 0.
+//     followed by a space or 'T' and hh:mm[:ss[.mmm]]; or the digits YYYYMMDDhhmm[ss[mmm]]; or
+//     the form BarOptions::dateFormat gives. A time column holds hh:mm[:ss[.mmm]] or the digits
+//     hhmm[ss] (hmm[ss] with one hour digit).
+//   - Numbers are plain decimals (exponents allowed), read to the nearest double; every cell of a
+//     used column must hold one. Prices are finite, low <= open, close <= high; volume, amount and
+//     open interest are >= 0.
 //   - Rows oldest first or newest first (then reversed); any other order is an error naming the
 //     two lines. Two bars of the same date (day and longer periods) or the same date and time
 //     (intraday periods) are an error naming both lines. Intraday bars need a time of day.
 //   - UTF-8 with or without a byte-order mark; a file that is not valid UTF-8 is read as GBK.
-//     Blank lines are skipped; fields may be double-quoted ("" inside quotes is one quote).
+//     Blank lines are skipped; fields may be double-quoted ("" inside quotes is one quote). A
+//     file is at most kMaxBarFileBytes.
+//   - The whole file is checked: its DataError lists the first kShownFaults faults, each with
+//     what was found, and counts all of them.
 //
 // Instrument facts (JSON, one object; unknown keys are an error, every key is optional except
 // code and market):

@@ -250,6 +250,10 @@ TEST(BarFiles, RejectedFormsNameFileLineAndColumn) {
        "b.csv:4:1: expected bars in one date order: 2024-01-08 follows 2024-01-04 (line 3) in a "
        "file that runs "
        "newest first from line 2"},
+      {"date,open,high,low,close,note\n2024-01-02,1,1,1,1,\"two\nlines\"\n2024-01-03,1,1,1,x,1\n",
+       kPeriodDay, "b.csv:4:18: expected a number for close, found 'x'"},
+      {"date,note,open,high,low,close\n2024-01-02,\"two\nlines\",1,1,1,x\n", kPeriodDay,
+       "b.csv:3:14: expected a number for close, found 'x'"},
       {h + "2024-01-02,\"1,1,1,1,1,1\n", kPeriodDay,
        "b.csv:2:12: expected a closing quote for the field opened here"},
       {h + "2024-01-02,\"1\"x,1,1,1,1,1\n", kPeriodDay,
@@ -380,6 +384,8 @@ struct Skipping {
 };
 
 TEST(BarFiles, SkipBadRowsLeavesOutEveryListedFaultAndSaysSo) {
+  BarOptions skip;
+  skip.skipBadRows = true;
   const std::vector<Skipping> cases = {
       {"values outside their range or missing",
        "2024-01-02,1,2,1,1.5,1,1\n"
@@ -418,8 +424,6 @@ TEST(BarFiles, SkipBadRowsLeavesOutEveryListedFaultAndSaysSo) {
   for (const Skipping& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = std::string(kHead) + c.rows;
-    BarOptions skip;
-    skip.skipBadRows = true;
     const BarFile file = ParseBarFile(text, "b.csv", kPeriodDay, skip);
     std::vector<int64_t> kept;
     for (const BarRecord& b : file.bars) kept.push_back(b.dateTime);
@@ -434,9 +438,13 @@ TEST(BarFiles, SkipBadRowsLeavesOutEveryListedFaultAndSaysSo) {
     // Without the option every one of them is an error.
     EXPECT_THROW(ParseBarFile(text, "b.csv", kPeriodDay), DataError);
   }
+  // A file of bad rows only has no bars to give.
+  EXPECT_EQ(ErrorOf([&] {
+              ParseBarFile(std::string(kHead) + "2024-01-02,1,1,1,1,-1,1\n", "b.csv", kPeriodDay,
+                           skip);
+            }),
+            "b.csv:3:1: expected at least one bar after the header, found only bad rows (1)");
   // Text that is not a value, dates and the row's shape are never skipped.
-  BarOptions skip;
-  skip.skipBadRows = true;
   for (const std::string row : {"2024-01-03,1,2,1,abc,1,1", "2024-13-03,1,2,1,1,1,1",
                                 "2024-01-03,1,2,1,1,1", "2024-01-02,1,2,1,1,1,1"}) {
     SCOPED_TRACE(row);
