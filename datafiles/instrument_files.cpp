@@ -461,9 +461,8 @@ QuoteSnapshot ReadQuote(const Node& n) {
   for (const auto& [key, field] : kLevels) {
     if (auto v = n.Find(std::string(key))) {
       v->RequireArray(10);
-      // A structured binding is captured by a copy of its own: clang, which builds the
-      // fuzzers, captures none.
-      v->ForEach([&, member = field](size_t i, const Node& level) { (q.*member)[i] = level.Number(); });
+      double(&levels)[10] = q.*field;  // clang 14 cannot capture a structured binding
+      v->ForEach([&](size_t i, const Node& level) { levels[i] = level.Number(); });
     }
   }
   if (auto v = n.Find("tradeDirection"))
