@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <ranges>
 
 #include "chart/chart.h"
 #include "datafiles/dates.h"
@@ -60,12 +60,14 @@ Window VisibleWindow(const datafiles::LoadedInstrument& in, const Options& o) {
     const size_t k = std::min(bar.size(), bound.size());
     return bar.compare(0, k, bound, 0, k);
   };
-  if (o.from) {
-    while (w.first < n && compare(text(w.first), *o.from) < 0) ++w.first;
-  }
-  if (o.to) {
-    while (w.end > w.first && compare(text(w.end - 1), *o.to) > 0) --w.end;
-  }
+  // Bars are in date order, so each bound is found by bisection.
+  auto first = [&](auto before) {
+    const auto bars = std::views::iota(size_t{0}, n);
+    return static_cast<size_t>(std::ranges::partition_point(bars, before) - bars.begin());
+  };
+  if (o.from) w.first = first([&](size_t i) { return compare(text(i), *o.from) < 0; });
+  if (o.to) w.end = first([&](size_t i) { return compare(text(i), *o.to) <= 0; });
+  w.end = std::max(w.first, w.end);
   if (o.last) w.first = std::max(w.first, w.end - std::min(*o.last, w.end - w.first));
   if (w.first >= w.end) {
     throw std::invalid_argument(n == 0 ? "the instrument has no bars"

@@ -339,7 +339,8 @@ class Painter {
     }
   }
 
-  void Stroke(Rgb color, int thickness, bool dashed = false) {
+  void Stroke(Rgb color, int width, bool dashed = false) {
+    const int thickness = std::clamp(width, 1, 9);  // as LINETHICK gives them, whatever a JSON model says
     SetColor(color);
     cairo_set_line_width(cr, thickness);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

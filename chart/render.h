@@ -7,7 +7,9 @@
 // NOTEXT) with its value at the last visible bar. Bars sit at equal spacing, so days without
 // trading take no room. Candles are filled in the model's rising and falling colours (a close
 // at its open counts as rising). In each pane the background drawings come first, then the
-// price, then lines and drawings in formula order, DRAWABOVE ones last.
+// price, then lines and drawings in formula order, DRAWABOVE ones last. Texts are centred on
+// their bar and hang from their price; icons are centred on it; sticks up to a width of 1 take
+// that share of the bar spacing, wider ones that many pixels, never more than the spacing.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Line styles from drawing attributes, and the looks of icons.
+#include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <utility>
 

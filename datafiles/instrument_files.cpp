@@ -461,7 +461,8 @@ QuoteSnapshot ReadQuote(const Node& n) {
   for (const auto& [key, field] : kLevels) {
     if (auto v = n.Find(std::string(key))) {
       v->RequireArray(10);
-      v->ForEach([&](size_t i, const Node& level) { (q.*field)[i] = level.Number(); });
+      double(&levels)[10] = q.*field;  // clang 14 cannot capture a structured binding
+      v->ForEach([&](size_t i, const Node& level) { levels[i] = level.Number(); });
     }
   }
   if (auto v = n.Find("tradeDirection"))

@@ -1,6 +1,10 @@
 #include "formula/function_guide.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 #include "formula/error.h"
 
@@ -438,6 +442,63 @@ std::vector<std::string_view> WholeSeriesNames() {
     if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
   }
   return names;
+}
+
+namespace {
+
+const char* KindName(char code) {
+  switch (code) {
+    case '0': return "number";
+    case '1': return "text";
+    case 'E': return "argument array";
+    default: return "series";
+  }
+}
+
+// "MA(series, number) -> series".
+std::string Usage(const host::Row& row) {
+  std::vector<std::string> args;
+  for (size_t i = 1; i < row.signature.size(); ++i) args.push_back(KindName(row.signature[i]));
+  if (row.maxArgs > row.ArgumentCount()) args.push_back("...");
+  const char result = row.signature.empty() ? '2' : row.signature[0];
+  std::string kind = KindName(result);
+  if (result == 'E') kind = row.drawFlag != 0 ? "drawing" : "series";
+  return fmt::format("{}({}) -> {}", row.name, fmt::join(args, ", "), kind);
+}
+
+std::string Lines(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  return text;
+}
+
+}  // namespace
+
+std::string DescribeRows(const std::vector<host::Row>& table, std::string_view name) {
+  std::vector<const host::Row*> rows;
+  std::vector<std::string> names;
+  for (const auto& row : table) {
+    if (Upper(row.name) == Upper(name)) rows.push_back(&row);
+    names.push_back(row.name);
+  }
+  if (rows.empty()) {
+    const auto nearest = NearestNames(name, names);
+    throw std::invalid_argument(nearest.empty() ? fmt::format("no function named {}", name)
+                                                : fmt::format("no function named {}; nearest: {}", name,
+                                                              fmt::join(nearest, ", ")));
+  }
+  std::string out;
+  for (const host::Row* row : rows) {
+    if (row != rows.front()) out += "\n";
+    // Where rows share a name, a formula reaches each one by its number.
+    const std::string reach = rows.size() > 1 ? fmt::format(", {}#{} in a formula", row->name, row->index) : "";
+    out += fmt::format("{}  [row {}, {}, signature {}{}]\n{}\n{}\n", Usage(*row), row->index, row->category,
+                       row->signature, reach, row->shortDesc, EnglishSummary(row->index, row->name));
+    if (ComputesWholeSeries(row->index)) {
+      out += "Computes every bar also in single-bar mode (see qorvex eval --help).\n";
+    }
+    if (!row->help.empty()) out += fmt::format("\n{}\n", Lines(row->help));
+  }
+  return out;
 }
 
 }  // namespace qorvex::formula

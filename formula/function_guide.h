@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/library.h"
+
 namespace qorvex::formula {
 
 // The summary of table row `row`, whose name must be `name` (empty otherwise, or for a row the
@@ -20,6 +22,13 @@ std::string_view EnglishCategory(std::string_view registered);
 std::optional<std::string> RegisteredCategory(std::string_view name);
 // The English category names in table order.
 std::vector<std::string_view> EnglishCategories();
+
+// The registered rows of a name (any case), as `qorvex functions NAME` and the Python module's
+// help show them: for each, its usage ("MA(series, number) -> series"), row number, category,
+// signature (and NAME#N where rows share the name), the registered description, the English
+// summary, and the registered help. Throws std::invalid_argument, naming the nearest names,
+// when no row has the name.
+std::string DescribeRows(const std::vector<host::Row>& rows, std::string_view name);
 
 // Rows whose routine computes every bar even in single-bar mode: bar by bar over n bars they
 // cost time proportional to n squared.

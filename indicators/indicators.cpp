@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "formula/source_file.h"
 #include "formula/syntax.h"
 #include "host/locate.h"
 
@@ -100,15 +99,14 @@ std::vector<fs::path> SearchPath(const std::vector<fs::path>& userDirs) {
 }
 
 Indicator Load(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw IndicatorError(fmt::format("cannot read indicator file {}", file.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
   Indicator indicator;
   indicator.name = file.stem().string();
   indicator.path = file;
-  indicator.source = text.str();
-  if (indicator.source.rfind("\xEF\xBB\xBF", 0) == 0) indicator.source.erase(0, 3);
+  try {
+    indicator.source = formula::ReadFormulaFile(file);
+  } catch (const std::runtime_error& e) {
+    throw IndicatorError(e.what());
+  }
   indicator.description = Description(indicator.source);
   indicator.parameters = Parameters(indicator.source, file);
   return indicator;

@@ -14,6 +14,7 @@
 
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
+#include "formula/function_guide.h"
 #include "host/library.h"
 #include "host/locate.h"
 #include "indicators/indicators.h"
@@ -108,19 +109,23 @@ class CsvWriter {
   // datetime64[ns]: the date, and the time of day where the column has one.
   void Timestamp(int64_t ns, bool withTime) {
     int64_t ms = ns / kNsPerMs - (ns % kNsPerMs < 0 ? 1 : 0);
-    int64_t days = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    const int64_t days = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
     ms -= days * kMsPerDay;
     int64_t y, m, d;
     CivilFromDays(days, y, m, d);
-    char buffer[40];
-    int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(y),
-                          static_cast<long long>(m), static_cast<long long>(d));
-    if (withTime) {
-      n += std::snprintf(buffer + n, sizeof buffer - n, " %02lld:%02lld:%02lld.%03lld",
-                         static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                         static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    if (y < 0 || y > 9999) {  // the reader refuses it, naming the cell
+      Integer(y);
+      return;
     }
-    out.append(buffer, static_cast<size_t>(n));
+    Digits(y, 4), out += '-', Digits(m, 2), out += '-', Digits(d, 2);
+    if (!withTime) return;
+    out += ' ', Digits(ms / 3600000, 2), out += ':', Digits(ms / 60000 % 60, 2), out += ':';
+    Digits(ms / 1000 % 60, 2), out += '.', Digits(ms % 1000, 3);
+  }
+  void Digits(int64_t v, int width) {
+    char buffer[4];
+    for (int i = width - 1; i >= 0; --i, v /= 10) buffer[i] = static_cast<char>('0' + v % 10);
+    out.append(buffer, static_cast<size_t>(width));
   }
   std::string out;
 };
@@ -139,7 +144,8 @@ struct Column {
   void Keep(py::array a) {
     array = std::move(a);
     cells = static_cast<const char*>(array.data());
-    stride = array.ndim() == 1 ? array.strides(0) : 0;
+    if (array.ndim() != 1) throw std::invalid_argument("expected one value per row in every column");
+    stride = array.strides(0);
     size = static_cast<size_t>(array.size());
   }
   void Write(CsvWriter& w, size_t row) const {
@@ -172,7 +178,8 @@ Column ReadColumn(const py::handle& object) {
       c.kind = 'M';
       c.Keep(a.attr("astype")("datetime64[ns]").attr("view")("int64"));
       for (size_t i = 0; i < c.size && !c.withTime; ++i) {
-        c.withTime = *reinterpret_cast<const int64_t*>(c.cells + i * c.stride) % (kMsPerDay * kNsPerMs) != 0;
+        c.withTime = *reinterpret_cast<const int64_t*>(c.cells + static_cast<py::ssize_t>(i) * c.stride) %
+                         (kMsPerDay * kNsPerMs) != 0;
       }
       return c;
     }
@@ -480,11 +487,14 @@ PYBIND11_MODULE(_qorvex, m) {
   m.def("rows", [] {
     py::list out;
     for (const host::Row& row : Library().Rows()) {
-      out.append(py::make_tuple(row.index, row.category, row.name, row.signature, row.shortDesc,
-                                row.help));
+      out.append(py::make_tuple(row.index, row.category,
+                                std::string(formula::EnglishCategory(row.category)), row.name,
+                                row.signature, row.shortDesc,
+                                std::string(formula::EnglishSummary(row.index, row.name)), row.help));
     }
     return out;
   });
+  m.def("describe", [](const std::string& name) { return formula::DescribeRows(Library().Rows(), name); });
   m.def("screen", &Screen, py::arg("formula"), py::arg("data_dir"), py::arg("instruments"),
         py::arg("at"), py::arg("period"), py::arg("params"), py::arg("jobs"), py::arg("token"));
   m.def("instruments", [](const std::string& dir, int16_t period) {

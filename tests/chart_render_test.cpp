@@ -104,6 +104,19 @@ TEST(ChartRender, LinesHaveTheirColourAndWidth) {
   }
 }
 
+TEST(ChartRender, DrawAboveLinesComeLastInTheirPane) {
+  // A red line of the first formula, blue sticks of the second over it.
+  for (const char* attributes : {"", ",DRAWABOVE"}) {
+    const Chart c = Make({{std::string("H:13.3,COLORRED,LINETHICK5") + attributes, Placement::Main},
+                          {"STICKLINE(1,12,14,1,0),COLORBLUE", Placement::Main}},
+                         NoVolume());
+    const chart::Layout l = chart::LayoutOf(c, kOptions);
+    const chart::Image image = chart::RenderImage(c, kOptions);
+    const Pixel p = At(image, l.X(4) + l.spacing / 4, l.Y(0, 13.3));
+    EXPECT_TRUE(Near(p, *attributes ? 0xFF0000 : 0x0000FF)) << attributes << " " << Show(p);
+  }
+}
+
 TEST(ChartRender, FillsAndIconsLandAtTheirPrices) {
   const Chart c = Make({{"FILLRGN(2,1,C>O,RGB(0,0,255)); DRAWICON(C<O,3,1)", Placement::Sub}}, NoVolume());
   const chart::Layout l = chart::LayoutOf(c, kOptions);

@@ -78,8 +78,17 @@ TEST(ScreenCommand, MalformedInstrumentsAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(err[2], "qorvex: 11 instruments screened, 9 selected, 2 failed");
   const auto json = nlohmann::json::parse(run.out);
   EXPECT_EQ(json["rows"].size(), 9u);
-  EXPECT_EQ(json["summary"]["failed"], 2);
+  EXPECT_EQ(json["failed"], 2);
+  EXPECT_EQ(json["columns"][0]["name"], "C>0");
   EXPECT_EQ(json["rows"][0]["code"], "000651");
+  // With --all the failed ones are rows too, with their error and no values.
+  const auto all = nlohmann::json::parse(
+      Tool({"screen", "--all", "--data", dir.path.string(), "--format", "json", "C>0"}).out);
+  ASSERT_EQ(all["rows"].size(), 11u);
+  EXPECT_EQ(all["rows"][0]["id"], "0.000002");
+  EXPECT_EQ(all["rows"][0]["error"], bad.string() + ":2:18: expected a number for close, found 'x'");
+  EXPECT_EQ(all["rows"][0]["values"], nlohmann::json::array());
+  EXPECT_EQ(all["rows"][1]["values"], nlohmann::json::array({1}));
   // The exit status is documented.
   EXPECT_NE(Tool({"screen", "--help"}).out.find("2 when some could not be"), std::string::npos);
 }

@@ -71,7 +71,7 @@ struct DataOptions {
 void AddDataOptions(CLI::App& command, DataOptions& options);
 datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);
 
-// An instrument's bars in a kernel, with the library's environment attached.
+// An instrument's bars in a kernel, answering for itself while it is evaluated.
 formula::Instrument MakeInstrument(host::Library& library, const datafiles::LoadedInstrument& loaded);
 
 // How far a long run has come ("qorvex: VERB UNIT done of total (n%), rate/s, s left"), on

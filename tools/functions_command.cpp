@@ -15,31 +15,6 @@ struct FunctionsOptions {
   std::optional<std::string> category, name;
 };
 
-const char* KindName(char code) {
-  switch (code) {
-    case '0': return "number";
-    case '1': return "text";
-    case 'E': return "argument array";
-    default: return "series";
-  }
-}
-
-// "MA(series, number) -> series".
-std::string Usage(const host::Row& row) {
-  std::vector<std::string> args;
-  for (size_t i = 1; i < row.signature.size(); ++i) args.push_back(KindName(row.signature[i]));
-  if (row.maxArgs > row.ArgumentCount()) args.push_back("...");
-  const char result = row.signature.empty() ? '2' : row.signature[0];
-  std::string kind = KindName(result);
-  if (result == 'E') kind = row.drawFlag != 0 ? "drawing" : "series";
-  return fmt::format("{}({}) -> {}", row.name, fmt::join(args, ", "), kind);
-}
-
-std::string Lines(std::string text) {
-  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  return text;
-}
-
 // A column of `width` display columns: the registered texts are Chinese.
 std::string Padded(const std::string& text, size_t width) {
   return text + std::string(width - std::min(width, formula::DisplayWidth(text)), ' ');
@@ -74,29 +49,7 @@ int List(const host::Library& library, const std::optional<std::string>& categor
 }
 
 int Show(const host::Library& library, const std::string& name) {
-  std::vector<const host::Row*> rows;
-  std::vector<std::string> names;
-  for (const auto& row : library.Rows()) {
-    if (formula::Upper(row.name) == formula::Upper(name)) rows.push_back(&row);
-    names.push_back(row.name);
-  }
-  if (rows.empty()) {
-    const auto nearest = formula::NearestNames(name, names);
-    throw std::invalid_argument(nearest.empty() ? fmt::format("no function named {}", name)
-                                                : fmt::format("no function named {}; nearest: {}", name,
-                                                              fmt::join(nearest, ", ")));
-  }
-  for (const host::Row* row : rows) {
-    if (row != rows.front()) fmt::print("\n");
-    // Where rows share a name, a formula reaches each one by its number.
-    const std::string reach = rows.size() > 1 ? fmt::format(", {}#{} in a formula", row->name, row->index) : "";
-    fmt::print("{}  [row {}, {}, signature {}{}]\n{}\n{}\n", Usage(*row), row->index, row->category,
-               row->signature, reach, row->shortDesc, formula::EnglishSummary(row->index, row->name));
-    if (formula::ComputesWholeSeries(row->index)) {
-      fmt::print("Computes every bar also in single-bar mode (see qorvex eval --help).\n");
-    }
-    if (!row->help.empty()) fmt::print("\n{}\n", Lines(row->help));
-  }
+  fmt::print("{}", formula::DescribeRows(library.Rows(), name));
   return 0;
 }
 

@@ -49,7 +49,7 @@ class Text {
   void Grow(size_t need) {
     capacity = std::max(need, 2 * capacity + 4096);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(grown.get(), data.get(), size);
+    if (size > 0) std::memcpy(grown.get(), data.get(), size);
     data = std::move(grown);
   }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "screen/json.h"
 #include "screen/screen.h"
 #include "tools/commands.h"
 #include "tools/output.h"
@@ -130,39 +131,11 @@ void PrintCsv(const screen::Result& result, const Shown& shown, bool all, int16_
   }
 }
 
-void PrintJson(const screen::Result& result, const Shown& shown, bool all, int16_t period) {
-  nlohmann::json rows = nlohmann::json::array();
-  for (const screen::Row* row : shown.rows) {
-    nlohmann::json values = nlohmann::json::object();
-    for (size_t c : shown.columns) {
-      const screen::Column& column = result.columns[c];
-      if (row->cells.empty()) {
-        values[column.name] = nullptr;
-      } else if (column.text) {
-        values[column.name] = row->cells[c].text;
-      } else {
-        const double v = row->cells[c].number;
-        values[column.name] = Valid(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
-      }
-    }
-    nlohmann::json j = {{"market", row->instrument.first},
-                        {"code", row->instrument.second},
-                        {"name", row->name},
-                        {"date", row->dateTime ? nlohmann::json(FormatDate(*row->dateTime, period))
-                                               : nlohmann::json(nullptr)},
-                        {"values", std::move(values)}};
-    if (all) j["selected"] = row->selected;
-    rows.push_back(std::move(j));
-  }
-  size_t selected = 0;
-  for (const screen::Row& row : result.rows) selected += row.selected ? 1 : 0;
-  const nlohmann::json out = {
-      {"period", datafiles::PeriodName(period)},
-      {"rows", std::move(rows)},
-      {"summary",
-       {{"instruments", result.rows.size()}, {"selected", selected}, {"failed", result.failed}}}};
+// Every row with --all (those that failed with their error), else the selected ones.
+void PrintJson(const screen::Result& result, bool all, int16_t period) {
   // Texts from files or the library may not be valid UTF-8; replace rather than fail.
-  fmt::print("{}\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  fmt::print("{}\n", screen::ResultJson(result, period, !all)
+                         .dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 int Run(const ScreenOptions& o, const Global& global) {
@@ -198,7 +171,7 @@ int Run(const ScreenOptions& o, const Global& global) {
   if (format == "CSV") {
     PrintCsv(result, shown, o.all, period);
   } else if (format == "JSON") {
-    PrintJson(result, shown, o.all, period);
+    PrintJson(result, o.all, period);
   } else {
     PrintTable(result, shown, o.all, period);
   }

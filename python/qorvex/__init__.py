@@ -192,27 +192,19 @@ def evaluate(formula, bars, instrument=None, params=None, single_bar=False, peri
 
 
 def functions():
-    """The registered rows as a DataFrame: row, category, name, signature, description, help."""
+    """The registered rows as a DataFrame indexed by row number: category (as registered),
+    category_en, name, signature, description (as registered), summary (in English) and help
+    (as registered, lines ending in "\\r\\n")."""
     return pd.DataFrame(_qorvex.rows(),
-                        columns=["row", "category", "name", "signature", "description", "help"]
-                        ).set_index("row")
+                        columns=["row", "category", "category_en", "name", "signature",
+                                 "description", "summary", "help"]).set_index("row")
 
 
 def help(name):
-    """The rows of a function name (any case): signature, row number, description and help."""
-    table = functions()
-    rows = table[table["name"].str.upper() == str(name).upper()]
-    if rows.empty:
-        raise ValueError(f"no function named {name}")
-    parts = []
-    for row, r in rows.iterrows():
-        reach = f", {r['name']}#{row} in a formula" if len(rows) > 1 else ""
-        text = f"{r['name']}  [row {row}, {r['category']}, signature {r['signature']}{reach}]\n" \
-               f"{r['description']}"
-        if r["help"]:
-            text += "\n\n" + r["help"].replace("\r\n", "\n")
-        parts.append(text)
-    return "\n\n".join(parts)
+    """The rows of a function name (any case), as ``qorvex functions NAME`` shows them: usage,
+    row number, category, signature, description, English summary and help. Raises ValueError
+    naming the nearest names when there is no such function."""
+    return _qorvex.describe(str(name))
 
 
 def _date_text(at):

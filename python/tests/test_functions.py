@@ -7,18 +7,23 @@ from conftest import SAMPLES, run_tool
 def test_functions_list_every_row():
     table = qorvex.functions()
     assert len(table) == 359
-    assert list(table.columns) == ["category", "name", "signature", "description", "help"]
+    assert list(table.columns) == ["category", "category_en", "name", "signature", "description",
+                                   "summary", "help"]
+    assert (table["summary"] != "").all() and (table["category_en"] != "").all()
     _, out, _ = run_tool("functions")
     assert out.strip().endswith("359 rows")
     assert table.loc[40, ["name", "signature"]].tolist() == ["MA", "220"]
 
 
-def test_help_shows_every_row_of_a_name():
-    text = qorvex.help("ln")
-    assert "LN#10 in a formula" in text and "LN#66 in a formula" in text
-    assert "\r" not in text
-    with pytest.raises(ValueError, match="no function named NOPE"):
-        qorvex.help("NOPE")
+@pytest.mark.parametrize("name", ["ln", "MA", "DRAWTEXT"])
+def test_help_reads_as_the_tool(name):
+    _, out, _ = run_tool("functions", name)
+    assert qorvex.help(name) == out
+
+
+def test_help_of_an_unknown_name():
+    with pytest.raises(ValueError, match="no function named MAA; nearest: MA"):
+        qorvex.help("MAA")
 
 
 def test_load_instrument_reads_the_facts(tmp_path):
