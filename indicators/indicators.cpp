@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -71,8 +72,6 @@ std::vector<std::pair<std::string, double>> Parameters(std::string_view source, 
 }
 
 std::string Key(std::string_view name) { return formula::Upper(name); }
-
-std::string Number(double value) { return fmt::format("{}", value); }
 
 }  // namespace
 
@@ -184,7 +183,7 @@ std::optional<std::string> HowToRun(std::string_view name, const std::vector<fs:
   const std::optional<Indicator> found = Find(name, dirs);
   if (!found) return std::nullopt;
   std::vector<std::string> parameters;
-  for (const auto& [p, value] : found->parameters) parameters.push_back(fmt::format("{}={}", p, Number(value)));
+  for (const auto& [p, value] : found->parameters) parameters.push_back(fmt::format("{}={}", p, value));
   return parameters.empty()
              ? fmt::format("{} is an indicator: run it as @{}", name, found->name)
              : fmt::format("{} is an indicator: run it as @{} (parameters {})", name,
