@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -150,6 +151,12 @@ class PeakResident {
   std::jthread sampler;
 };
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Arguments: COST or not, threads, instruments.
 void BM_Screen(benchmark::State& state) {
   const bool cost = state.range(0) != 0;
@@ -163,13 +170,15 @@ void BM_Screen(benchmark::State& state) {
   options.jobs = jobs;
   static std::map<std::pair<bool, size_t>, double> oneCoreSeconds;  // by formula and instruments
 
-  double seconds = 0, peak = 0;
+  double seconds = 0, cpu = 0, peak = 0;
   size_t selected = 0, failed = 0;
   for (auto _ : state) {
     const PeakResident resident;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     const screen::Result result = screen::Screen(Host(), formula, market, instruments, options);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += ProcessCpuSeconds() - cpuStart;
     peak = std::max(peak, resident.Peak());
     failed = result.failed;
     selected = 0;
@@ -180,6 +189,10 @@ void BM_Screen(benchmark::State& state) {
   state.counters["instruments/s"] = static_cast<double>(instruments.size()) / perRun;
   state.counters["bars/s"] = static_cast<double>(instruments.size()) * kBars / perRun;
   state.counters["peak_MB"] = peak;
+  // The processor time of all threads: flat across jobs when nothing is spent waiting or
+  // contending, whatever share of the machine the run was given.
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["cores_used"] = cpu / seconds;
   state.counters["calls"] = static_cast<double>(formula.CalledRows().size());
   state.counters["selected"] = static_cast<double>(selected);
   state.counters["failed"] = static_cast<double>(failed);

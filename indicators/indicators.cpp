@@ -4,11 +4,11 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "formula/source_file.h"
 #include "formula/syntax.h"
 #include "host/locate.h"
 
@@ -73,8 +73,6 @@ std::vector<std::pair<std::string, double>> Parameters(std::string_view source, 
 
 std::string Key(std::string_view name) { return formula::Upper(name); }
 
-std::string Number(double value) { return fmt::format("{}", value); }
-
 }  // namespace
 
 fs::path ShippedDirectory() {
@@ -100,15 +98,14 @@ std::vector<fs::path> SearchPath(const std::vector<fs::path>& userDirs) {
 }
 
 Indicator Load(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw IndicatorError(fmt::format("cannot read indicator file {}", file.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
   Indicator indicator;
   indicator.name = file.stem().string();
   indicator.path = file;
-  indicator.source = text.str();
-  if (indicator.source.rfind("\xEF\xBB\xBF", 0) == 0) indicator.source.erase(0, 3);
+  try {
+    indicator.source = formula::ReadFormulaFile(file);
+  } catch (const std::runtime_error& e) {
+    throw IndicatorError(e.what());
+  }
   indicator.description = Description(indicator.source);
   indicator.parameters = Parameters(indicator.source, file);
   return indicator;
@@ -186,7 +183,7 @@ std::optional<std::string> HowToRun(std::string_view name, const std::vector<fs:
   const std::optional<Indicator> found = Find(name, dirs);
   if (!found) return std::nullopt;
   std::vector<std::string> parameters;
-  for (const auto& [p, value] : found->parameters) parameters.push_back(fmt::format("{}={}", p, Number(value)));
+  for (const auto& [p, value] : found->parameters) parameters.push_back(fmt::format("{}={}", p, value));
   return parameters.empty()
              ? fmt::format("{} is an indicator: run it as @{}", name, found->name)
              : fmt::format("{} is an indicator: run it as @{} (parameters {})", name,

@@ -1,10 +1,11 @@
 // The workbench under load: starts `qorvex serve` on an ephemeral loopback port, has N clients
 // evaluate formulas over keep-alive connections for a while, and reports requests per second,
-// latency percentiles and the server's resident memory before and after. Fails on any error
-// response, or when the server's memory grew by more than the bound after the warm-up.
+// latency percentiles and the server's resident memory after the warm-up, half-way and at the
+// end. Fails on any error response, or when the server's memory grew by more than the bound in
+// the second half of the run: by then every thread and cache is warm, so growth there is a leak.
 //
 //   qorvex_server_load --tool build/default/qorvex [--clients 20] [--seconds 30] [--warmup 3]
-//                      [--max-growth-mb 16]
+//                      [--max-growth-mb 4]
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 #include <httplib.h>
@@ -137,12 +138,12 @@ int main(int argc, char** argv) {
   CLI::App app{"load test of qorvex serve on the loopback"};
   std::string tool;
   int clients = 20;
-  double seconds = 30, warmup = 3, maxGrowthMb = 16;
+  double seconds = 30, warmup = 3, maxGrowthMb = 4;
   app.add_option("--tool", tool, "the qorvex tool")->required();
   app.add_option("--clients", clients, "concurrent clients")->check(CLI::Range(1, 256));
   app.add_option("--seconds", seconds, "length of the measured run")->check(CLI::Range(0.1, 3600.0));
   app.add_option("--warmup", warmup, "seconds of load before the memory baseline")->check(CLI::Range(0.0, 600.0));
-  app.add_option("--max-growth-mb", maxGrowthMb, "memory growth of the server that fails the run");
+  app.add_option("--max-growth-mb", maxGrowthMb, "growth of the server's memory in the second half that fails the run");
   CLI11_PARSE(app, argc, argv);
   try {
     Server server(tool);
@@ -164,17 +165,25 @@ int main(int argc, char** argv) {
       if (w.errors > 0) throw std::runtime_error("errors during the warm-up: " + w.firstError);
     }
     const long before = server.Rss();
+    long half = 0;
+    std::thread sampler([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
+      half = server.Rss();
+    });
     const Tally t = Run(server.port, bodies, clients, seconds);
+    sampler.join();
     const long after = server.Rss();
-    const double growth = static_cast<double>(after - before) / 1024.0;
+    const double growth = static_cast<double>(after - half) / 1024.0;
     fmt::print("qorvex serve under load: {} clients for {:.1f} s over {} instruments\n", clients, seconds, bodies.size());
     fmt::print("  requests {}  errors {}  {:.0f} requests/s\n", t.latencies.size(), t.errors,
                static_cast<double>(t.latencies.size()) / seconds);
     fmt::print("  latency ms  p50 {:.2f}  p90 {:.2f}  p99 {:.2f}  max {:.2f}\n", Percentile(t.latencies, 0.5),
                Percentile(t.latencies, 0.9), Percentile(t.latencies, 0.99),
                t.latencies.empty() ? 0.0 : t.latencies.back());
-    fmt::print("  server RSS  {:.1f} MB after the warm-up, {:.1f} MB after the run ({:+.1f} MB)\n",
-               static_cast<double>(before) / 1024.0, static_cast<double>(after) / 1024.0, growth);
+    fmt::print("  server RSS  {:.1f} MB after the warm-up, {:.1f} MB half-way, {:.1f} MB at the end ({:+.1f} MB "
+               "in the second half)\n",
+               static_cast<double>(before) / 1024.0, static_cast<double>(half) / 1024.0,
+               static_cast<double>(after) / 1024.0, growth);
     if (t.errors > 0) {
       fmt::print(stderr, "qorvex_server_load: {} errors; the first: {}\n", t.errors, t.firstError);
       return 1;
@@ -184,7 +193,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (growth > maxGrowthMb) {
-      fmt::print(stderr, "qorvex_server_load: the server's memory grew by {:.1f} MB (bound {} MB)\n", growth,
+      fmt::print(stderr, "qorvex_server_load: the server's memory grew by {:.1f} MB in the second half (bound {} MB)\n", growth,
                  maxGrowthMb);
       return 1;
     }

@@ -462,6 +462,9 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
                                       s.limits.evaluationTime.count()));
     }
     throw ApiError(409, "the evaluation was cancelled");
+  } catch (const std::runtime_error& e) {
+    // The data source could not answer a request: a malformed file of another instrument.
+    throw ApiError(422, e.what());
   }
   result.parameters = compiled.formula.ParameterValues();
   return result;
@@ -475,8 +478,9 @@ json EvaluationJson(const Evaluated& e) {
   for (const formula::Line& line : e.lines) lines.push_back(LineJson(line));
   json parameters = json::array();
   for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
-  return {{"instrument", {{"id", e.id}, {"market", in.market}, {"code", in.code}, {"name", in.name}}},
-          {"period", datafiles::PeriodName(in.period)},
+  // The form of `qorvex eval --format json`, with the instrument's id and the parameters.
+  return {{"instrument", {{"id", e.id}, {"market", in.market}, {"code", in.code}, {"name", in.name},
+                          {"period", datafiles::PeriodName(in.period)}}},
           {"dates", std::move(dates)},
           {"lines", std::move(lines)},
           {"parameters", std::move(parameters)}};

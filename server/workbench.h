@@ -67,7 +67,8 @@ class Workbench {
   // shipped ones and those of QORVEX_FORMULAS. A request's formula may be "@NAME" of one.
   nlohmann::json Indicators() const;
   // POST /api/evaluate {"formula", "instrument"?, "period"?, "parameters"?, "mode"?, "run"?}:
-  // {"instrument", "period", "dates", "lines", "parameters"}. An invalid value is null.
+  // {"instrument": {"id", "market", "code", "name", "period"}, "dates", "lines", "parameters"}, as
+  // `qorvex eval --format json` writes it with the parameters in force. An invalid value is null.
   nlohmann::json Evaluate(const nlohmann::json& request);
   // POST /api/chart, the same request and "last"? (the newest bars to show): {"instrument",
   // "chart": the chart model's JSON (chart/chart.h), "parameters"}.

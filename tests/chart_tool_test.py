@@ -75,21 +75,22 @@ class ChartTool(unittest.TestCase):
 
     def test_mistakes_are_refused_with_what_was_wrong(self):
         out = self.path("c.png")
+        usage, fault = 2, 1
         cases = [
-            (["C", "-o", self.path("c.gif")], "ends in .png, .svg or .json"),
-            (["C", "--size", "10x10", "-o", out], "200 to 4096 pixels"),
-            (["C", "--size", "wide", "-o", out], "expected WIDTHxHEIGHT"),
-            (["C", "--pane", "main", "--pane", "sub", "-o", out], "2 --pane given for 1 formulas"),
-            (["N:=3; MA(C,N)", "--set", "M=3", "-o", out], "no formula has the parameter M"),
-            (["MA(C,N)", "--set", "M=3", "-o", out], "unknown name N"),
-            (["MA(C,5", "-o", out], "formula:1:"),
-            (["C", "--from", "2030-01-01", "-o", out], "no bar lies in the range"),
-            (["C", "--from", "1/2/2024", "-o", out], "expected a date as YYYY-MM-DD"),
-            (["C", "--theme", "blue", "-o", out], "--theme"),
+            (["C", "-o", self.path("c.gif")], usage, "ends in .png, .svg or .json"),
+            (["C", "--size", "10x10", "-o", out], usage, "200 to 4096 pixels"),
+            (["C", "--size", "wide", "-o", out], usage, "expected WIDTHxHEIGHT"),
+            (["C", "--pane", "main", "--pane", "sub", "-o", out], usage, "2 --pane given for 1 formulas"),
+            (["N:=3; MA(C,N)", "--set", "M=3", "-o", out], usage, "no formula has the parameter M"),
+            (["MA(C,N)", "--set", "M=3", "-o", out], fault, "unknown name N"),
+            (["MA(C,5", "-o", out], fault, "formula:1:"),
+            (["C", "--from", "2030-01-01", "-o", out], usage, "no bar lies in the range"),
+            (["C", "--from", "1/2/2024", "-o", out], usage, "expected a date as YYYY-MM-DD"),
+            (["C", "--theme", "blue", "-o", out], usage, "--theme"),
         ]
-        for args, message in cases:
+        for args, status, message in cases:
             r = run(*args)
-            self.assertNotEqual(r.returncode, 0, args)
+            self.assertEqual(r.returncode, status, (args, r.stderr))
             self.assertIn(message, r.stderr, args)
             self.assertFalse(os.path.exists(out), args)
 

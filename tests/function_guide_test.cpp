@@ -12,7 +12,7 @@
 #include "host/call.h"
 #include "host/kernel.h"
 #include "host/library.h"
-#include "tests/support/tool_process.h"
+#include "tests/support/tool_runner.h"
 
 namespace qorvex::test {
 namespace {
@@ -120,16 +120,16 @@ TEST(FunctionGuide, TheWholeSeriesRowsAreThoseThatWriteEveryBarInSingleBarMode) 
 // The tool shows the guide: summaries beside the rows, English categories, and the whole-series
 // rows in the help of --single-bar.
 TEST(FunctionGuide, TheToolShowsIt) {
-  const ToolRun list = RunTool(QORVEX_TOOL_PATH, {"functions", "--category", "Statistics"});
+  const Outcome list = Tool({"functions", "--category", "Statistics"});
   ASSERT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("Sample standard deviation of X over N bars."), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("15 rows"), std::string::npos);
-  EXPECT_EQ(list.out, RunTool(QORVEX_TOOL_PATH, {"functions", "--category", "统计函数"}).out);
-  const ToolRun unknown = RunTool(QORVEX_TOOL_PATH, {"functions", "--category", "stats"});
+  EXPECT_EQ(list.out, Tool({"functions", "--category", "统计函数"}).out);
+  const Outcome unknown = Tool({"functions", "--category", "stats"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("statistics (统计函数)"), std::string::npos) << unknown.err;
 
-  const ToolRun help = RunTool(QORVEX_TOOL_PATH, {"eval", "--help"});
+  const Outcome help = Tool({"eval", "--help"});
   ASSERT_EQ(help.status, 0) << help.err;
   std::string flat = help.out;
   std::replace(flat.begin(), flat.end(), '\n', ' ');

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "indicators/indicators.h"
-#include "tests/support/tool_process.h"
+#include "tests/support/tool_runner.h"
 
 namespace qorvex::test {
 namespace {
@@ -23,12 +23,8 @@ namespace fs = std::filesystem;
 using S = std::vector<double>;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-ToolRun Tool(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  return RunTool(QORVEX_TOOL_PATH, args, env);
-}
-
 // The output lines of a JSON run, by name; null values become NaN.
-std::map<std::string, S> Lines(const ToolRun& run) {
+std::map<std::string, S> Lines(const Outcome& run) {
   std::map<std::string, S> lines;
   const auto j = nlohmann::json::parse(run.out);
   for (const auto& line : j["lines"]) {
@@ -46,7 +42,7 @@ struct Bars {
 
 const Bars& Sample() {
   static const Bars bars = [] {
-    const ToolRun run = Tool({"eval", "--format", "json", "O1:O;H1:H;L1:L;C1:C;V1:V;A1:AMO"});
+    const Outcome run = Tool({"eval", "--format", "json", "O1:O;H1:H;L1:L;C1:C;V1:V;A1:AMO"});
     EXPECT_EQ(run.status, 0) << run.err;
     auto lines = Lines(run);
     return Bars{lines["O1"], lines["H1"], lines["L1"], lines["C1"], lines["V1"], lines["A1"]};
@@ -560,7 +556,7 @@ TEST(Indicators, EachShippedIndicatorMatchesItsPlainDefinitionOnTheSample) {
     SCOPED_TRACE("@" + c.name);
     std::vector<std::string> args = {"eval", "@" + c.name, "--format", "json"};
     for (const auto& s : c.set) args.insert(args.end(), {"--set", s});
-    const ToolRun run = Tool(args);
+    const Outcome run = Tool(args);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto got = Lines(run);
     const Expected want = c.plain(bars);
@@ -640,13 +636,13 @@ TEST(Indicators, UserFoldersOverrideShippedIndicatorsByName) {
            {{"eval", "@RSI", "--formulas", dir, "--format", "json"}, {}},
            {{"eval", "@Rsi", "--format", "json"}, {std::string(indicators::kFormulasVariable) + "=" + dir}},
        }) {
-    const ToolRun run = Tool(args, env);
+    const Outcome run = Tool(args, env);
     ASSERT_EQ(run.status, 0) << run.err;
     const S x = Lines(run)["X"];
     ASSERT_EQ(x.size(), close.size());
     for (size_t i = 0; i < close.size(); ++i) ASSERT_EQ(x[i], close[i] * 2) << i;
   }
-  const ToolRun list = Tool({"indicators", "--formulas", dir});
+  const Outcome list = Tool({"indicators", "--formulas", dir});
   ASSERT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("@rsi"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("My own RSI: twice the close"), std::string::npos);
@@ -659,11 +655,11 @@ TEST(Indicators, UserFoldersOverrideShippedIndicatorsByName) {
 }
 
 TEST(Indicators, ListingAndShowingTheShippedOnes) {
-  const ToolRun list = Tool({"indicators"});
+  const Outcome list = Tool({"indicators"});
   ASSERT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("@MACD  "), std::string::npos);
   EXPECT_NE(list.out.find("SHORT=12,LONG=26,MID=9"), std::string::npos);
-  const ToolRun show = Tool({"indicators", "@macd"});
+  const Outcome show = Tool({"indicators", "@macd"});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_EQ(show.out.rfind("@MACD  [", 0), 0u) << show.out;
   EXPECT_NE(show.out.find("parameters: SHORT=12,LONG=26,MID=9"), std::string::npos);
@@ -694,7 +690,7 @@ TEST(Indicators, FormulaInputErrorsSayWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    const ToolRun run = Tool(c.args);
+    const Outcome run = Tool(c.args);
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, c.status);
     for (const auto& text : c.stderrHas) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;

@@ -278,6 +278,18 @@ TEST_F(ServerApi, RefusesWhatItMustWithJsonErrors) {
   }
 }
 
+TEST(ServerHosts, AcceptsTheNamesOfTheAddressBound) {
+  EXPECT_EQ(server::HostHeaders("127.0.0.1", 80), (std::vector<std::string>{"127.0.0.1:80", "localhost:80"}));
+  EXPECT_EQ(server::HostHeaders("192.0.2.7", 8765), std::vector<std::string>{"192.0.2.7:8765"});
+  const auto any = server::HostHeaders("0.0.0.0", 8765);
+  for (const char* name : {"0.0.0.0:8765", "127.0.0.1:8765", "localhost:8765"}) {
+    EXPECT_NE(std::find(any.begin(), any.end(), name), any.end()) << name;
+  }
+  for (const std::string& header : any) EXPECT_EQ(header.find("example"), std::string::npos) << header;
+  EXPECT_TRUE(server::IsLoopback("127.0.0.2"));
+  EXPECT_FALSE(server::IsLoopback("0.0.0.0"));
+}
+
 TEST_F(ServerApi, AcceptsItsOwnOriginAndNamesAndNeverAllowsOthers) {
   Served s(*library, datafiles::SampleDirectory());
   for (const std::string& host : {s.Host(), "localhost:" + std::to_string(s.port)}) {
@@ -337,24 +349,46 @@ TEST_F(ServerApi, FormulaErrorsCarryTheirPosition) {
   }
 }
 
-// A directory with one instrument of many bars, on which HHV(C,0) bar by bar takes long enough to
-// be stopped.
+// A malformed file of an index the formula asks for is the data's fault, told with its place.
+TEST_F(ServerApi, NamesAMalformedIndexFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qorvex_server_bad_" + std::to_string(getpid()));
+  std::filesystem::copy(datafiles::SampleDirectory(), dir, std::filesystem::copy_options::recursive);
+  for (const char* index : {"0.399001.day.csv", "0.399006.day.csv"}) {
+    std::ofstream(dir / index, std::ios::app) << "2030-01-02,1,1\n";
+  }
+  {
+    Served s(*library, dir);
+    const Reply reply = Post(s, "/api/evaluate", {{"formula", "INDEXC"}, {"instrument", "0.300750"}});
+    EXPECT_EQ(reply.status, 422);
+    EXPECT_NE(reply.body.value("error", "").find(".day.csv:"), std::string::npos) << reply.body.dump();
+    EXPECT_EQ(Post(s, "/api/evaluate", {{"formula", "MA(C,5)"}}).status, 200);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A directory with one instrument of many bars, on which HHV(C,0) bar by bar takes seconds, and
+// a small one for quick requests beside it.
 std::filesystem::path SlowDirectory() {
   const auto dir = std::filesystem::temp_directory_path() / ("qorvex_server_slow_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "0.000009.json") << R"j({"code":"000009","market":0,"name":"Slow"})j";
-  std::ofstream bars(dir / "0.000009.day.csv");
-  bars << "date,open,high,low,close,volume,amount\n";
-  const auto start = std::chrono::sys_days(std::chrono::year(1900) / 1 / 1);
-  for (int i = 0; i < 20000; ++i) {
-    const std::chrono::year_month_day d(start + std::chrono::days(i));
-    bars << static_cast<int>(d.year()) << '-' << static_cast<unsigned>(d.month()) << '-'
-         << static_cast<unsigned>(d.day()) << ",10,11,9," << 9 + i % 7 * 0.3 << ",1000,10000\n";
-  }
+  const auto write = [&](const std::string& code, int bars) {
+    std::ofstream(dir / ("0." + code + ".json")) << R"j({"code":")j" << code << R"j(","market":0})j";
+    std::ofstream out(dir / ("0." + code + ".day.csv"));
+    out << "date,open,high,low,close,volume,amount\n";
+    const auto start = std::chrono::sys_days(std::chrono::year(1900) / 1 / 1);
+    for (int i = 0; i < bars; ++i) {
+      const std::chrono::year_month_day d(start + std::chrono::days(i));
+      out << fmt::format("{}-{}-{},10,11,9,{},1000,10000\n", static_cast<int>(d.year()),
+                         static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()), 9 + i % 7 * 0.3);
+    }
+  };
+  write("000009", 40000);
+  write("000001", 30);
   return dir;
 }
 
-const json kSlow = {{"formula", "HHV(C,0)"}, {"mode", "single"}};
+const json kSlow = {{"formula", "HHV(C,0)"}, {"mode", "single"}, {"instrument", "0.000009"}};
+const json kQuick = {{"formula", "C"}, {"instrument", "0.000001"}};
 
 TEST_F(ServerApi, StopsAnEvaluationAtTheTimeLimit) {
   const auto dir = SlowDirectory();
@@ -367,7 +401,7 @@ TEST_F(ServerApi, StopsAnEvaluationAtTheTimeLimit) {
   EXPECT_NE(reply.body["error"].get<std::string>().find("time limit of 30 ms"), std::string::npos);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   // The server goes on serving.
-  EXPECT_EQ(Post(s, "/api/evaluate", {{"formula", "MA(C,5)"}}).status, 200);
+  EXPECT_EQ(Post(s, "/api/evaluate", kQuick).status, 200);
   std::filesystem::remove_all(dir);
 }
 
@@ -375,29 +409,33 @@ TEST_F(ServerApi, CancelsARunAndBoundsTheRunsAtOnce) {
   const auto dir = SlowDirectory();
   server::Limits limits;
   limits.evaluations = 1;
-  limits.queueWait = std::chrono::milliseconds(50);
+  limits.queueWait = std::chrono::milliseconds(500);
   Served s(*library, dir, limits);
+  ASSERT_EQ(Post(s, "/api/evaluate", kQuick).status, 200);
   json slow = kSlow;
   slow["run"] = "slow-1";
   auto running = std::async(std::launch::async, [&] { return Post(s, "/api/evaluate", slow); });
-  // Wait until the slow run holds the only slot.
-  bool cancelled = false;
-  for (int tries = 0; tries < 400 && !cancelled; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const Reply busy = Post(s, "/api/evaluate", {{"formula", "C"}});
-    if (busy.status != 503) continue;
-    EXPECT_NE(busy.body["error"].get<std::string>().find("busy"), std::string::npos);
-    EXPECT_EQ(Post(s, "/api/evaluate", slow).status, 409);  // the same run twice
-    const Reply cancel = Post(s, "/api/cancel", {{"run", "slow-1"}});
-    EXPECT_EQ(cancel.status, 200);
-    cancelled = cancel.body["cancelled"] == true;
+  // Once it holds the only slot, another evaluation waits for it, then is told the server is busy.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool busy = false;
+  while (!busy && std::chrono::steady_clock::now() < until &&
+         running.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
+    const Reply other = Post(s, "/api/evaluate", kQuick);
+    busy = other.status == 503;
+    if (busy) EXPECT_NE(other.body["error"].get<std::string>().find("busy"), std::string::npos);
   }
-  ASSERT_TRUE(cancelled);
+  ASSERT_TRUE(busy);
+  // Another run of its name is refused while it runs.
+  json sameName = kQuick;
+  sameName["run"] = "slow-1";
+  EXPECT_EQ(Post(s, "/api/evaluate", sameName).status, 409);
+  const Reply cancel = Post(s, "/api/cancel", {{"run", "slow-1"}});
+  EXPECT_EQ(cancel.body["cancelled"], true);
   const Reply reply = running.get();
   EXPECT_EQ(reply.status, 409);
-  EXPECT_NE(reply.body["error"].get<std::string>().find("cancelled"), std::string::npos);
+  EXPECT_NE(reply.body.value("error", "").find("cancelled"), std::string::npos) << reply.body.dump();
   EXPECT_EQ(Post(s, "/api/cancel", {{"run", "slow-1"}}).body["cancelled"], false);
-  EXPECT_EQ(Post(s, "/api/evaluate", {{"formula", "C"}}).status, 200);
+  EXPECT_EQ(Post(s, "/api/evaluate", kQuick).status, 200);
   std::filesystem::remove_all(dir);
 }
 

@@ -252,6 +252,10 @@ TEST(InputBounds, FormulaSizeOutputLinesAndSeriesAreLimited) {
 TEST(InputBounds, FormulaFilesAreRegularFilesUnderTheSizeLimit) {
   const std::string fifo = (Scratch() / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Indicator files are formula files too.
+  const fs::path folder = Scratch() / "indicators";
+  fs::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder / "STALL.formula").c_str(), 0600), 0);
   const std::string big = Write("big.txt", std::string(formula::kMaxFormulaBytes + 1, ' ') + "C");
   const std::string good = Write("good.txt", "\xEF\xBB\xBF" + std::string(formula::kMaxFormulaBytes - 1, ' ') + "C");
   ExpectBounded({
@@ -262,6 +266,10 @@ TEST(InputBounds, FormulaFilesAreRegularFilesUnderTheSizeLimit) {
       {"a file over the limit", {"eval", "--file", big}, 1,
        {big + ": expected a formula of at most 65536 bytes, found 65538"}},
       {"a byte-order mark and a formula at the limit", {"eval", "--last", "1", "--file", good}, 0, {"C"}},
+      {"an indicator file that is a FIFO", {"eval", "@STALL", "--formulas", folder.string()}, 1,
+       {"STALL.formula: expected a regular file holding the formula"}},
+      {"listing a folder holding it", {"indicators", "--formulas", folder.string()}, 1,
+       {"STALL.formula: expected a regular file holding the formula"}},
   });
 }
 

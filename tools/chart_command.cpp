@@ -36,7 +36,7 @@ std::pair<int, int> ParseSize(const std::string& text) {
   };
   if (x == std::string::npos || !number(std::string_view(text).substr(0, x), w) ||
       !number(std::string_view(text).substr(x + 1), h)) {
-    throw std::invalid_argument(fmt::format("--size {}: expected WIDTHxHEIGHT in pixels, as 1280x800", text));
+    throw UsageError(fmt::format("--size {}: expected WIDTHxHEIGHT in pixels, as 1280x800", text));
   }
   return {w, h};
 }
@@ -95,7 +95,7 @@ std::optional<std::vector<formula::Formula>> CompileAll(const ChartOptions& o, c
   }
   for (const std::string& item : o.set) {
     if (!used.count(NameOf(item))) {
-      throw std::invalid_argument(fmt::format("--set {}: no formula has the parameter {}", item, NameOf(item)));
+      throw UsageError(fmt::format("--set {}: no formula has the parameter {}", item, NameOf(item)));
     }
   }
   return compiled;
@@ -138,14 +138,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 int Run(const ChartOptions& o, const Global& global) {
   const std::string extension = formula::Upper(std::filesystem::path(o.output).extension().string());
   if (extension != ".PNG" && extension != ".SVG" && extension != ".JSON") {
-    throw std::invalid_argument(fmt::format("-o {}: the file name ends in .png, .svg or .json", o.output));
+    throw UsageError(fmt::format("-o {}: the file name ends in .png, .svg or .json", o.output));
   }
   if (o.panes.size() > o.formulas.size()) {
-    throw std::invalid_argument(fmt::format("{} --pane given for {} formulas", o.panes.size(), o.formulas.size()));
+    throw UsageError(fmt::format("{} --pane given for {} formulas", o.panes.size(), o.formulas.size()));
   }
   const auto [width, height] = ParseSize(o.size);
   chart::RenderOptions render{width, height, formula::Upper(o.theme) == "DARK" ? chart::Theme::Dark : chart::Theme::Light};
-  chart::LayoutOf(chart::Chart{}, render);  // a size out of bounds is reported before any work
+  try {
+    chart::LayoutOf(chart::Chart{}, render);  // a size out of bounds is reported before any work
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(fmt::format("--size {}: {}", o.size, e.what()));
+  }
 
   host::Library library(global.libraryPath);
   auto compiled = CompileAll(o, library);
@@ -165,7 +169,13 @@ int Run(const ChartOptions& o, const Global& global) {
   options.last = o.last;
   options.from = o.from;
   options.to = o.to;
-  const chart::Chart c = chart::Build(loaded, formulas, options);
+  const chart::Chart c = [&] {
+    try {
+      return chart::Build(loaded, formulas, options);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(fmt::format("{}{}", o.from || o.to ? "--from/--to: " : "--last: ", e.what()));
+    }
+  }();
   for (const std::string& w : c.warnings) fmt::print(stderr, "qorvex: warning: {}\n", w);
 
   if (extension == ".JSON") {

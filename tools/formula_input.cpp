@@ -2,14 +2,10 @@
 // parameters set from the command line. Every command that takes a formula reads it here.
 #include <fmt/core.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "formula/source_file.h"
 #include "indicators/indicators.h"
 #include "tools/commands.h"
 
@@ -36,44 +32,6 @@ formula::Parameters ParseParameters(const std::vector<std::string>& items) {
 }
 
 namespace {
-
-// A regular file of at most the longest formula. Opened without blocking and checked on the
-// open file, so a FIFO without a writer, a device or a directory is refused, never waited on or
-// read without end.
-std::string ReadFormulaFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(fmt::format("{}: cannot open the formula file", path));
-  struct Close {
-    int fd;
-    ~Close() { close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw std::runtime_error(fmt::format("{}: expected a regular file holding the formula", path));
-  }
-  // A byte-order mark and one byte past the limit, which tells a file that grew after fstat.
-  constexpr size_t kRead = 3 + formula::kMaxFormulaBytes + 1;
-  std::string source(std::min<size_t>(static_cast<size_t>(info.st_size), kRead), '\0');
-  size_t got = 0;
-  for (;;) {
-    if (got == source.size()) {
-      if (source.size() >= kRead) break;
-      source.resize(std::min(kRead, source.size() + 4096));
-    }
-    const ssize_t n = read(fd, source.data() + got, source.size() - got);
-    if (n < 0) throw std::runtime_error(fmt::format("{}: cannot read the formula file", path));
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  source.resize(got);
-  if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.erase(0, 3);  // a byte-order mark
-  if (source.size() > formula::kMaxFormulaBytes) {
-    throw std::runtime_error(fmt::format("{}: expected a formula of at most {} bytes, found {}", path,
-                                         formula::kMaxFormulaBytes,
-                                         std::max<size_t>(source.size(), static_cast<size_t>(info.st_size))));
-  }
-  return source;
-}
 
 // Warnings on stderr in the form of errors; past the first few, how many more there are.
 void PrintWarnings(const formula::Formula& compiled, std::string_view source, std::string_view origin) {
@@ -124,7 +82,7 @@ std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input,
                                                     const host::Library& library) {
   const auto folders = FormulaFolders(input.formulaDirs);
   const indicators::Source source =
-      input.file ? indicators::Source{ReadFormulaFile(*input.file), *input.file, {}}
+      input.file ? indicators::Source{formula::ReadFormulaFile(*input.file), *input.file, {}}
                  : indicators::Resolve(*input.formula, folders);
   try {
     formula::Formula compiled = formula::Formula::Compile(source.text, library, ParseParameters(input.set));

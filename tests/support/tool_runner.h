@@ -56,15 +56,33 @@ inline fs::path Write(const std::string& name, const std::string& content) {
   return path;
 }
 
-// Runs the built tool with stdout and stderr opened on the two paths; the wait status, or -1
-// when it could not be started.
+// This process's environment with `added` ("NAME=VALUE") replacing variables of the same name.
+inline std::vector<std::string> Environment(const std::vector<std::string>& added) {
+  std::vector<std::string> env = added;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& given : added) replaced = replaced || given.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  return env;
+}
+
+// Runs the built tool with stdout and stderr opened on the two paths, and `environment` added to
+// this process's; the wait status, or -1 when it could not be started.
 inline int Spawn(const std::vector<std::string>& args, const char* stdoutPath,
-                 const char* stderrPath, rusage* usage = nullptr) {
+                 const char* stderrPath, rusage* usage = nullptr,
+                 const std::vector<std::string>& environment = {}) {
   std::vector<std::string> argv = {QORVEX_TOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (auto& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  std::vector<std::string> env = Environment(environment);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -72,7 +90,7 @@ inline int Spawn(const std::vector<std::string>& args, const char* stdoutPath,
                                    0600);
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+  if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), envp.data()) == 0) {
     rusage ignored{};
     wait4(pid, &status, 0, usage != nullptr ? usage : &ignored);
   }
@@ -80,10 +98,11 @@ inline int Spawn(const std::vector<std::string>& args, const char* stdoutPath,
   return status;
 }
 
-inline Outcome Tool(const std::vector<std::string>& args) {
+inline Outcome Tool(const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment = {}) {
   const fs::path out = Scratch() / "stdout", err = Scratch() / "stderr";
   Outcome run;
-  const int status = Spawn(args, out.c_str(), err.c_str());
+  const int status = Spawn(args, out.c_str(), err.c_str(), nullptr, environment);
   if (status != -1) {
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
