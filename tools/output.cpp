@@ -269,10 +269,6 @@ struct TableColumn {
   size_t textWidth;  // a text line's, the same on every bar
   bool left;         // texts read from the left, numbers line up on the right
 
-  size_t CellWidth(size_t bar) const {
-    const double v = line->values[bar];
-    return Valid(v) ? FixedLength(v, decimals) : 1;
-  }
   // The cell padded to the column's width.
   char* Cell(char* p, size_t bar) const {
     if (left) return Spaces(Put(p, line->text), width - textWidth);
@@ -281,28 +277,62 @@ struct TableColumn {
   }
 };
 
-// The widest date and number cells of the bars shown, measured without keeping any.
+// The widest date and number cells of the bars shown, measured without keeping any. A number's
+// width grows with its magnitude on either side of the sign, so a column's widest cell is that of
+// its largest value or of its most negative one (−0 counts as negative: it shows its sign), or
+// the invalid bar's "-".
 std::vector<size_t> CellWidths(const datafiles::LoadedInstrument& loaded,
                                const std::vector<TableColumn>& columns, size_t first, bool intraday) {
-  using Widths = std::vector<size_t>;
-  const auto measure = [&](const tbb::blocked_range<size_t>& bars, Widths widths) {
+  struct Extremes {
+    std::vector<double> high, low;  // largest value, and largest magnitude of the negative ones
+    std::vector<char> invalid;
+    size_t date = 0;
+  };
+  const auto measure = [&](const tbb::blocked_range<size_t>& bars, Extremes e) {
     char date[datafiles::kDateCapacity];
     for (size_t bar = bars.begin(); bar < bars.end(); ++bar) {
-      const char* end = WriteDate(date, loaded.bars[bar], intraday);
-      widths[0] = std::max(widths[0], static_cast<size_t>(end - date));
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (!columns[c].left) widths[c + 1] = std::max(widths[c + 1], columns[c].CellWidth(bar));
+      e.date = std::max(e.date, static_cast<size_t>(WriteDate(date, loaded.bars[bar], intraday) - date));
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].left) continue;
+      const double* values = columns[c].line->values.data();
+      for (size_t bar = bars.begin(); bar < bars.end(); ++bar) {
+        const double v = values[bar];
+        if (!Valid(v)) {
+          e.invalid[c] = 1;
+        } else if (std::signbit(v)) {
+          e.low[c] = std::max(e.low[c], -v);
+        } else {
+          e.high[c] = std::max(e.high[c], v);
+        }
       }
     }
-    return widths;
+    return e;
   };
   const tbb::blocked_range<size_t> bars(first, std::max(first, loaded.bars.size()), kChunkRows);
-  Widths none(columns.size() + 1, 0);
-  if (bars.size() <= kChunkRows) return measure(bars, std::move(none));  // not worth the pool
-  return tbb::parallel_reduce(bars, std::move(none), measure, [](Widths a, const Widths& b) {
-    for (size_t i = 0; i < a.size(); ++i) a[i] = std::max(a[i], b[i]);
-    return a;
-  });
+  Extremes none{std::vector<double>(columns.size(), -1), std::vector<double>(columns.size(), -1),
+                std::vector<char>(columns.size(), 0)};
+  const Extremes e =
+      bars.size() <= kChunkRows  // not worth the pool
+          ? measure(bars, std::move(none))
+          : tbb::parallel_reduce(bars, std::move(none), measure, [](Extremes a, const Extremes& b) {
+              for (size_t c = 0; c < a.high.size(); ++c) {
+                a.high[c] = std::max(a.high[c], b.high[c]);
+                a.low[c] = std::max(a.low[c], b.low[c]);
+                a.invalid[c] |= b.invalid[c];
+              }
+              a.date = std::max(a.date, b.date);
+              return a;
+            });
+  std::vector<size_t> widths = {e.date};
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const int decimals = columns[c].decimals;
+    size_t w = e.invalid[c] ? 1 : 0;
+    if (e.high[c] >= 0) w = std::max(w, FixedLength(e.high[c], decimals));
+    if (e.low[c] >= 0) w = std::max(w, FixedLength(-e.low[c], decimals));
+    widths.push_back(w);
+  }
+  return widths;
 }
 
 void PrintTable(const datafiles::LoadedInstrument& loaded,
