@@ -102,8 +102,8 @@ struct Line {
 // WINNER keeps its buffers) is attached before the first formula that calls such a row and
 // released with the instrument, so instruments that never need one never take the host's
 // environment lock. While a formula is evaluated on it,
-// the host answers requests naming it from its bars and `record`, its facts (null: from the
-// host's data source).
+// the host answers requests naming it from its bars and `record`, its facts (null: it has
+// none).
 class Instrument {
  public:
   Instrument(host::Library& library, std::vector<BarRecord> bars, uint16_t market,

@@ -170,14 +170,20 @@ int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) cons
   const int16_t period = IsPeriodCode(r.request) ? r.request
                          : evaluation != nullptr ? evaluation->period
                                                  : int16_t{kPeriodDay};
-  // Held until the area is filled: the source's data lives at least that long.
+  // Held until the area is filled: the source's data lives at least that long. The instrument
+  // being evaluated answers from itself alone: asking the source for it would read and keep it.
   std::shared_ptr<const Instrument> found;
   const Instrument* named = own ? evaluation->record : nullptr;
-  if (named == nullptr && source != nullptr) {
+  if (!own && source != nullptr) {
     found = source->Find(r.market, r.code, period);
     named = found.get();
   }
-  const RequestKind kind = Classify(r, named);
+  RequestKind kind = Classify(r, named);
+  // Its real-time bars are in the kernel, not in its record.
+  if (own && kind == RequestKind::MinuteAverage && evaluation->period == kPeriodRealTime &&
+      !evaluation->bars.empty() && (named == nullptr || named->minuteAverages.empty())) {
+    kind = RequestKind::KLine;
+  }
   AnswerData data;
   data.instrument = named;
   std::shared_ptr<const Instrument> industry;

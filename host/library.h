@@ -116,8 +116,9 @@ class Library {
 
 // While it lives, requests made on this thread that name the kernel's instrument (its market
 // and code when the scope began) are answered from the kernel's bars (K-lines of its period) and
-// from `record`, the instrument's facts (null: from the data source). So the instrument being
-// evaluated needs no place in the data source, and a thread answers for its own instrument.
+// from `record`, the instrument's facts (null: it has none), never from the data source. So the
+// instrument being evaluated needs no place in the data source, and a thread answers for its
+// own instrument.
 // Scopes nest; the innermost answers.
 class Evaluating {
  public:

@@ -1,7 +1,11 @@
 #include "server/http_server.h"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <httplib.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,14 +19,45 @@ namespace qorvex::server {
 
 using nlohmann::json;
 
-bool IsLoopback(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
-
 namespace {
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
+
+}  // namespace
+
+bool IsLoopback(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
+
+std::vector<std::string> HostHeaders(const std::string& host, int port) {
+  std::vector<std::string> names = {Lower(host)};
+  const bool any = host == "0.0.0.0";
+  if (IsLoopback(host) || any) names.insert(names.end(), {"127.0.0.1", "localhost"});
+  if (any) {
+    // Every address of this machine reaches a wildcard bind, and so does its own name.
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+      for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) names.emplace_back(text);
+      }
+      freeifaddrs(list);
+    }
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') names.push_back(Lower(name));
+  }
+  std::vector<std::string> headers;
+  for (const std::string& n : names) {
+    const std::string header = n + ":" + std::to_string(port);
+    if (std::find(headers.begin(), headers.end(), header) == headers.end()) headers.push_back(header);
+  }
+  return headers;
+}
+
+namespace {
 
 void SendJson(httplib::Response& res, int status, const json& body) {
   res.status = status;
@@ -206,13 +241,7 @@ int HttpServer::Bind() {
   if (s.port <= 0) {
     throw std::runtime_error(fmt::format("cannot listen on {}:{}", s.options.host, s.options.port));
   }
-  const std::string port = std::to_string(s.port);
-  s.hosts = {Lower(s.options.host) + ":" + port};
-  if (IsLoopback(s.options.host)) {
-    for (const char* alias : {"127.0.0.1", "localhost"}) {
-      if (alias != s.options.host) s.hosts.push_back(std::string(alias) + ":" + port);
-    }
-  }
+  s.hosts = HostHeaders(s.options.host, s.port);
   s.origins.clear();
   for (const std::string& host : s.hosts) s.origins.push_back("http://" + host);
   return s.port;

@@ -41,7 +41,7 @@ class HttpServer {
 
   // "http://HOST:PORT/"
   std::string Url() const;
-  // The Host header values accepted: the bound address, and localhost for a loopback address.
+  // The Host header values accepted (HostHeaders of the bound address).
   const std::vector<std::string>& AcceptedHosts() const;
 
  private:
@@ -51,5 +51,10 @@ class HttpServer {
 
 // True for 127.0.0.0/8 and "localhost": addresses no other machine reaches.
 bool IsLoopback(const std::string& host);
+
+// The Host headers a server bound to `host` accepts: "host:port"; with the loopback names for a
+// loopback address; for 0.0.0.0, also this machine's IPv4 addresses and its host name. A name
+// served by someone else's DNS is never among them.
+std::vector<std::string> HostHeaders(const std::string& host, int port);
 
 }  // namespace qorvex::server

@@ -4,6 +4,7 @@
 // threaded cases are the test of the host's serialisation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,52 @@ TEST(Screen, ScreensOfTwoMarketsMayOverlap) {
   EXPECT_TRUE(SameRows(aloneB, second));
   ASSERT_EQ(first.rows[1].instrument, host::InstrumentKey(0, "300750"));
   EXPECT_EQ(second.rows[1].cells[0].number, 2 * first.rows[1].cells[0].number);
+}
+
+// A market that counts the requests the source is asked, around a data directory.
+class CountingMarket : public datafiles::MarketSource {
+ public:
+  explicit CountingMarket(std::shared_ptr<const datafiles::DataDirectory> d) : directory(std::move(d)) {}
+  std::vector<host::InstrumentKey> Instruments(int16_t period) const override {
+    return directory->Instruments(period);
+  }
+  datafiles::LoadedInstrument Load(const host::InstrumentKey& key, int16_t period) const override {
+    return directory->Load(key, period);
+  }
+  std::shared_ptr<const host::Instrument> Find(uint16_t market, std::string_view code,
+                                               int16_t period) const override {
+    ++finds;
+    return directory->Find(market, code, period);
+  }
+  std::optional<int32_t> BlockMembers(std::string_view name) const override {
+    return directory->BlockMembers(name);
+  }
+  mutable std::atomic<int> finds{0};
+
+ private:
+  std::shared_ptr<const datafiles::DataDirectory> directory;
+};
+
+// The instrument being evaluated answers for itself, facts file or none: the source is never
+// asked for it, so a screen keeps no instrument it has done with.
+TEST(Screen, TheSourceIsNeverAskedForTheInstrumentBeingEvaluated) {
+  const SampleCopy sample;
+  fs::remove(sample.dir.path / "1.601000.json");
+  const auto market = std::make_shared<const CountingMarket>(sample.Open());
+  const auto f = formula::Formula::Compile("N:STKNAME; S:SYS_ER; C>0", Host());
+  const screen::Result result =
+      screen::Screen(Host(), f, market, market->Instruments(kPeriodDay), Jobs(2));
+  ASSERT_EQ(result.rows.size(), 9u);
+  EXPECT_EQ(market->finds, 0);
+  EXPECT_EQ(result.rows[1].cells[0].text, "示例电池");
+  const screen::Row& bare = result.rows[5];
+  ASSERT_EQ(bare.instrument, host::InstrumentKey(1, "601000"));
+  EXPECT_EQ(bare.cells[0].text, "");  // no facts, no name: not read from elsewhere
+  EXPECT_TRUE(bare.selected);
+  // The same market answers for the indices the instruments ask for.
+  screen::Screen(Host(), formula::Formula::Compile("INDEXC>0", Host()), market,
+                 market->Instruments(kPeriodDay), Jobs(2));
+  EXPECT_GT(market->finds, 0);
 }
 
 TEST(Screen, AMalformedInstrumentIsReportedAndTheRestAreScreened) {

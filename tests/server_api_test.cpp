@@ -278,6 +278,18 @@ TEST_F(ServerApi, RefusesWhatItMustWithJsonErrors) {
   }
 }
 
+TEST(ServerHosts, AcceptsTheNamesOfTheAddressBound) {
+  EXPECT_EQ(server::HostHeaders("127.0.0.1", 80), (std::vector<std::string>{"127.0.0.1:80", "localhost:80"}));
+  EXPECT_EQ(server::HostHeaders("192.0.2.7", 8765), std::vector<std::string>{"192.0.2.7:8765"});
+  const auto any = server::HostHeaders("0.0.0.0", 8765);
+  for (const char* name : {"0.0.0.0:8765", "127.0.0.1:8765", "localhost:8765"}) {
+    EXPECT_NE(std::find(any.begin(), any.end(), name), any.end()) << name;
+  }
+  for (const std::string& header : any) EXPECT_EQ(header.find("example"), std::string::npos) << header;
+  EXPECT_TRUE(server::IsLoopback("127.0.0.2"));
+  EXPECT_FALSE(server::IsLoopback("0.0.0.0"));
+}
+
 TEST_F(ServerApi, AcceptsItsOwnOriginAndNamesAndNeverAllowsOthers) {
   Served s(*library, datafiles::SampleDirectory());
   for (const std::string& host : {s.Host(), "localhost:" + std::to_string(s.port)}) {
@@ -403,22 +415,20 @@ TEST_F(ServerApi, CancelsARunAndBoundsTheRunsAtOnce) {
   json slow = kSlow;
   slow["run"] = "slow-1";
   auto running = std::async(std::launch::async, [&] { return Post(s, "/api/evaluate", slow); });
-  // The run is registered before it takes the slot: another run of its name is refused at once.
-  json sameName = kQuick;
-  sameName["run"] = "slow-1";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Post(s, "/api/evaluate", sameName).status != 409 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
   // Once it holds the only slot, another evaluation waits for it, then is told the server is busy.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool busy = false;
-  while (!busy && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!busy && std::chrono::steady_clock::now() < until &&
+         running.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
     const Reply other = Post(s, "/api/evaluate", kQuick);
     busy = other.status == 503;
     if (busy) EXPECT_NE(other.body["error"].get<std::string>().find("busy"), std::string::npos);
   }
   ASSERT_TRUE(busy);
+  // Another run of its name is refused while it runs.
+  json sameName = kQuick;
+  sameName["run"] = "slow-1";
+  EXPECT_EQ(Post(s, "/api/evaluate", sameName).status, 409);
   const Reply cancel = Post(s, "/api/cancel", {{"run", "slow-1"}});
   EXPECT_EQ(cancel.body["cancelled"], true);
   const Reply reply = running.get();
