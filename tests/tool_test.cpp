@@ -361,9 +361,11 @@ TEST(Tool, AnAbsurdlyWideRowIsRefusedQuickly) {
   {
     std::ofstream out(wide, std::ios::binary);
     out << "date,open,high,low,close\n2024-01-02,1,1,1,1";
-    const std::string block(1 << 20, ',');
-    for (int i = 0; i < 45000000 / (1 << 20); ++i) out << block;
-    out << std::string(45000000 % (1 << 20), ',') << "\n";
+    // 45 million more fields of one digit each: 90 MB.
+    std::string block;
+    for (int i = 0; i < 500000; ++i) block += ",1";
+    for (int i = 0; i < 90; ++i) out << block;
+    out << "\n";
   }
   const fs::path err = Scratch() / "wide.err";
   rusage usage{};
