@@ -130,6 +130,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const auto loaded = fuzz::state->sample->Load(datafiles::DefaultSampleCode(), datafiles::kPeriodUnset);
   fuzz::state->whole = fuzz::Instrument(loaded, 60);
   fuzz::state->bars = fuzz::Instrument(loaded, 20);
+  // The kernels attach on their first evaluation of an environment row. Attached now, the
+  // library's registry exists before Finish is registered, so it is torn down after Finish
+  // releases them (a release after it is gone would touch freed memory).
+  const auto attach = formula::Formula::Compile("WINNER(C)", fuzz::state->library);
+  attach.Evaluate(*fuzz::state->whole);
+  attach.Evaluate(*fuzz::state->bars);
   std::atexit(fuzz::Finish);
   return 0;
 }
