@@ -96,5 +96,5 @@ void BM_PrintTenLines(benchmark::State& state) {
 BENCHMARK(BM_EvaluateTenLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintTenLines)
     ->ArgNames({"format", "intraday", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond);

@@ -42,10 +42,10 @@ const std::string& DailyFile(int rows) {
 
 constexpr int kRows = 1000000;
 
+// Time per iteration in ms is ns per row: 10^6 rows are read each time.
 void ReportRows(benchmark::State& state) {
-  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(kRows) * 1e-9,
-                                                benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows),
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The generated file on disk (in the page cache after the first read), removed at exit.

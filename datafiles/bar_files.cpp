@@ -90,7 +90,8 @@ size_t CountByte(std::string_view text, char byte) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
     const uint64_t x = word ^ pattern;
-    count += static_cast<size_t>(__builtin_popcountll(~(((x & kLow7) + kLow7) | x | kLow7)));
+    const uint64_t found = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 in each such byte
+    count += static_cast<size_t>((found * 0x0101010101010101ULL) >> 56);
   }
   for (; i < text.size(); ++i) count += text[i] == byte;
   return count;

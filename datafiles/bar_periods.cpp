@@ -91,7 +91,7 @@ std::optional<int16_t> SourcePeriod(const std::vector<int16_t>& available, int16
   return best;
 }
 
-std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t from, int16_t to,
+std::vector<BarRecord> AggregateBars(std::vector<BarRecord> bars, int16_t from, int16_t to,
                                      const std::array<int16_t, 8>& sessions) {
   if (from == to) return bars;
   if (const std::string why = Unbuildable(from, to); !why.empty()) {
@@ -100,13 +100,15 @@ std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t
                                 "be built from " + PeriodName(from) + " bars, " + why);
   }
   const bool minutes = Minutes(to) > 0;
-  std::vector<BarRecord> out;
+  // Built in place: a bucket's bar is written at or before the first bar it takes.
+  size_t built = 0;
   int64_t bucket = 0;
-  for (const BarRecord& bar : bars) {
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const BarRecord bar = bars[i];
     const int64_t key =
         minutes ? AlignToPeriod(sessions, bar.dateTime, to) : CalendarBucket(bar.dateTime, to);
-    if (!out.empty() && key == bucket) {
-      BarRecord& b = out.back();
+    if (built > 0 && key == bucket) {
+      BarRecord& b = bars[built - 1];
       b.high = std::max(b.high, bar.high);
       b.low = std::min(b.low, bar.low);
       b.close = bar.close;
@@ -118,18 +120,20 @@ std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t
       if (!minutes) b.dateTime = DateOf(bar.dateTime) * 1000000000LL;
       continue;
     }
-    if (!out.empty() && key < bucket) {
+    if (built > 0 && key < bucket) {
       // Only a minute outside the sessions maps behind the bucket before it.
       throw DataError("expected bars within the trading sessions to build " + PeriodName(to) +
                       " bars: " + FormatDateTime(bar.dateTime, true) + " falls in the bar of " +
                       FormatDateTime(key, true) + ", after " +
-                      FormatDateTime(out.back().dateTime, true));
+                      FormatDateTime(bars[built - 1].dateTime, true));
     }
     bucket = key;
-    out.push_back(bar);
-    out.back().dateTime = minutes ? key : DateOf(bar.dateTime) * 1000000000LL;
+    BarRecord& b = bars[built++];
+    b = bar;
+    b.dateTime = minutes ? key : DateOf(bar.dateTime) * 1000000000LL;
   }
-  return out;
+  bars.resize(built);
+  return bars;
 }
 
 }  // namespace qorvex::datafiles

@@ -192,7 +192,7 @@ LoadedInstrument LoadFiles(const std::filesystem::path& bars,
   if (period == kPeriodUnset) period = own.value_or(int16_t{kPeriodDay});
   const int16_t filePeriod = own.value_or(IsIntradayPeriod(period) ? period : int16_t{kPeriodDay});
   BarFile file = ReadBarFile(bars, filePeriod, options);
-  std::vector<BarRecord> barList = AggregateBars(file.bars, filePeriod, period,
+  std::vector<BarRecord> barList = AggregateBars(std::move(file.bars), filePeriod, period,
                                                  facts ? facts->sessions : DefaultSessions());
 
   uint16_t market = 0;
@@ -272,7 +272,7 @@ LoadedInstrument DataDirectory::Load(const host::InstrumentKey& key, int16_t per
                                (have.empty() ? "; it has no bars" : "; it has " + have));
   }
   BarFile file = ReadBarFile(entry.bars.at(*source), *source, options);
-  std::vector<BarRecord> barList = AggregateBars(file.bars, *source, period,
+  std::vector<BarRecord> barList = AggregateBars(std::move(file.bars), *source, period,
                                                  facts ? facts->sessions : DefaultSessions());
   return Loaded(key.first, key.second, facts ? &*facts : nullptr, period, std::move(barList),
                 std::move(file.absentFields), std::move(file.notes));

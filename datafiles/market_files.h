@@ -175,7 +175,8 @@ std::vector<BarRecord> ReadBars(const std::filesystem::path& file, int16_t perio
 // and are dated by their end. A bucket without bars gives no bar. `to` must be `from` or a whole
 // multiple of it (minutes of minutes; day or longer of minutes; week, month, quarter and year of
 // days; quarter and year of months; year of quarters); otherwise std::invalid_argument names both.
-std::vector<BarRecord> AggregateBars(const std::vector<BarRecord>& bars, int16_t from, int16_t to,
+// The bars are taken by value and built in place: move them in, and nothing is copied.
+std::vector<BarRecord> AggregateBars(std::vector<BarRecord> bars, int16_t from, int16_t to,
                                      const std::array<int16_t, 8>& sessions);
 // Of the periods a source has, the one `wanted` is best built from: `wanted` itself, else the
 // coarsest that AggregateBars builds it from.

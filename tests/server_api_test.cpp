@@ -422,7 +422,9 @@ TEST_F(ServerApi, CancelsARunAndBoundsTheRunsAtOnce) {
          running.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
     const Reply other = Post(s, "/api/evaluate", kQuick);
     busy = other.status == 503;
-    if (busy) EXPECT_NE(other.body["error"].get<std::string>().find("busy"), std::string::npos);
+    if (busy) {
+      EXPECT_NE(other.body["error"].get<std::string>().find("busy"), std::string::npos);
+    }
   }
   ASSERT_TRUE(busy);
   // Another run of its name is refused while it runs.
@@ -522,24 +524,49 @@ std::filesystem::path ManyInstruments() {
   return dir;
 }
 
+// A formula of a few hundred calls, so that each instrument takes a while.
+const std::string kLongScreen = [] {
+  std::string f;
+  for (int k = 1; k <= 300; ++k) f += fmt::format("A{0}:=MA(C,{1})+A{2};", k, k % 20 + 1, k - 1);
+  return "A0:=0;" + f + "A300>0";
+}();
+
 TEST_F(ServerApi, StopsScreensAndBoundsThoseRunningAtOnce) {
   const auto dir = ManyInstruments();
   server::Limits limits;
   limits.screenJobs = 1;
   {
     Served s(*library, dir, limits);
-    const Reply first = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
-    ASSERT_EQ(first.status, 200);
-    const Reply second = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
-    EXPECT_EQ(second.status, 503);
-    EXPECT_NE(second.body.value("error", "").find("already running"), std::string::npos) << second.body.dump();
-    const std::string id = first.body["id"];
-    auto cancel = s.Client().Delete(("/api/screen/" + id).c_str());
-    ASSERT_TRUE(cancel);
-    EXPECT_EQ(cancel->status, 200);
-    const json result = Finished(s, id);
-    EXPECT_EQ(result["state"], "cancelled");
-    EXPECT_LT(result["rows"].size(), 1500u);
+    // A screen of this size lasts some tens of milliseconds, so on a busy machine one may end
+    // before the requests meant to meet it arrive; each such attempt proves nothing and is tried
+    // again with a fresh screen.
+    const json body = {{"formula", kLongScreen}};
+    bool refused = false, cancelled = false;
+    for (int attempt = 0; attempt < 8 && !(refused && cancelled); ++attempt) {
+      const Reply first = Post(s, "/api/screen", body);
+      ASSERT_EQ(first.status, 200) << first.body.dump();
+      const std::string id = first.body["id"];
+      const Reply second = Post(s, "/api/screen", body);
+      if (second.status == 503) {
+        refused = true;
+        EXPECT_NE(second.body.value("error", "").find("already running"), std::string::npos) << second.body.dump();
+      } else {
+        ASSERT_EQ(second.status, 200) << second.body.dump();
+        EXPECT_NE(Finished(s, first.body["id"])["state"], "running");
+        Finished(s, second.body["id"]);
+        continue;
+      }
+      auto cancel = s.Client().Delete(("/api/screen/" + id).c_str());
+      ASSERT_TRUE(cancel);
+      EXPECT_EQ(cancel->status, 200);
+      const json result = Finished(s, id);
+      if (result["state"] == "done") continue;
+      EXPECT_EQ(result["state"], "cancelled") << result.dump();
+      EXPECT_LT(result["rows"].size(), 1500u);
+      cancelled = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(cancelled);
     // Finished, it takes no slot: another may start.
     const Reply third = Post(s, "/api/screen", {{"formula", "C>MA(C,5)"}});
     EXPECT_EQ(third.status, 200);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "datafiles/market_files.h"
+#include "functions/datetime/calendar.h"
 #include "tests/support/tool_runner.h"
 
 namespace {
@@ -321,6 +322,38 @@ TEST(Tool, DataOptionsReadVendorFilesAndSayWhatTheyDid) {
   }
 }
 
+// The sample directory has day and 5-minute files: weeks come from the days, one bar per
+// Monday-to-Sunday week dated by its last day, closing at that day's close.
+TEST(Tool, APeriodWithoutItsFileIsBuiltFromTheClosestFinerOne) {
+  const std::vector<qorvex::BarRecord> days = SampleBars();
+  ASSERT_FALSE(days.empty());
+  std::vector<std::pair<std::string, double>> want;
+  for (size_t i = 0; i < days.size(); ++i) {
+    const auto week = [&](size_t k) {
+      const int64_t d = qorvex::DateOf(days[k].dateTime);
+      const int64_t n = qorvex::DayNumber(d / 10000, d / 100 % 100, d % 100);
+      return n - (qorvex::WeekdayOf(n) + 6) % 7;  // its Monday
+    };
+    if (i + 1 < days.size() && week(i + 1) == week(i)) continue;
+    want.emplace_back(Date(days[i].dateTime), days[i].close);
+  }
+  const Outcome run = Tool({"eval", "--period", "week", "--format", "csv", "C"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::pair<std::string, double>> got;
+  for (const std::string& line : Lines(run.out)) {
+    const auto cells = Split(line, ',');
+    if (cells.size() == 2 && cells[0] != "date") got.emplace_back(cells[0], std::stod(cells[1]));
+  }
+  EXPECT_EQ(got, want);
+  // Minutes cannot be built from days or from 5-minute bars.
+  const Outcome finer = Tool({"eval", "--period", "1min", "C"});
+  EXPECT_EQ(finer.status, 1);
+  EXPECT_NE(finer.err.find("expected 1min bars of 0.300750 or finer ones to build them from; it "
+                           "has 5min, day"),
+            std::string::npos)
+      << finer.err;
+}
+
 // A row of 45 million fields is refused at once, with its position, in bounded time and memory:
 // the file's bytes and little more.
 TEST(Tool, AnAbsurdlyWideRowIsRefusedQuickly) {
@@ -328,9 +361,11 @@ TEST(Tool, AnAbsurdlyWideRowIsRefusedQuickly) {
   {
     std::ofstream out(wide, std::ios::binary);
     out << "date,open,high,low,close\n2024-01-02,1,1,1,1";
-    const std::string block(1 << 20, ',');
-    for (int i = 0; i < 45000000 / (1 << 20); ++i) out << block;
-    out << std::string(45000000 % (1 << 20), ',') << "\n";
+    // 45 million more fields of one digit each: 90 MB.
+    std::string block;
+    for (int i = 0; i < 500000; ++i) block += ",1";
+    for (int i = 0; i < 90; ++i) out << block;
+    out << "\n";
   }
   const fs::path err = Scratch() / "wide.err";
   rusage usage{};

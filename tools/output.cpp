@@ -37,6 +37,9 @@ class Text {
   void End(char* end) { size = static_cast<size_t>(end - data.get()); }
   void Put(std::string_view s) { End(std::copy(s.begin(), s.end(), Room(s.size()))); }
   void Put(char c) { *Room(1) = c, ++size; }
+  void Reserve(size_t n) {
+    if (n > capacity) Grow(n);
+  }
   // Drops the spaces at the end, back to `start` at most.
   void TrimSpaces(size_t start) {
     while (size > start && data[size - 1] == ' ') --size;
@@ -60,11 +63,20 @@ class Text {
 char* Put(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
 char* Spaces(char* p, size_t n) { return std::fill_n(p, n, ' '); }
 
+// A chunk's text on a cache line of its own: threads forming neighbouring chunks would otherwise
+// share the lines their sizes are kept on.
+struct alignas(64) ChunkText {
+  Text text;
+};
+
 // The stream the text goes to, written in large pieces.
 class Output {
  public:
   explicit Output(std::FILE* file) : file(file) {}
   Text& Pending() { return pending; }
+  // The buffers of chunks of rows, kept from one run of rows to the next so that their pages are
+  // faulted in once.
+  std::vector<ChunkText>& Chunks() { return chunks; }
   void Write(const Text& text) {
     if (text.Size() > 0 && std::fwrite(text.Data(), 1, text.Size(), file) != text.Size()) {
       throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
@@ -85,14 +97,16 @@ class Output {
  private:
   std::FILE* file;
   Text pending;  // what is written between the chunks of rows
+  std::vector<ChunkText> chunks;
 };
 
 constexpr size_t kChunkRows = 4096;
 
-// Rows first … end−1, each formed by row(text, i) independently of the others: in chunks on the
-// thread pool, written to `out` in order; a short run is formed on this thread.
+// Rows first … end−1, each formed by row(text, i) in at most `room` characters independently of
+// the others: in chunks on the thread pool, written to `out` in order; a short run is formed on
+// this thread.
 template <typename Row>
-void Rows(Output& out, size_t first, size_t end, const Row& row) {
+void Rows(Output& out, size_t first, size_t end, size_t room, const Row& row) {
   if (end <= first) return;
   if (end - first <= kChunkRows) {
     Text& text = out.Pending();
@@ -102,7 +116,8 @@ void Rows(Output& out, size_t first, size_t end, const Row& row) {
   out.WritePending();
   // A chunk's buffer is reused by the chunk `tokens` later, which starts only after it was written.
   const size_t tokens = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
-  std::vector<Text> buffers(tokens);
+  std::vector<ChunkText>& buffers = out.Chunks();
+  if (buffers.size() < tokens) buffers.resize(tokens);
   size_t next = first, chunk = 0;
   struct Piece {
     Text* text;
@@ -116,7 +131,7 @@ void Rows(Output& out, size_t first, size_t end, const Row& row) {
                                         control.stop();
                                         return {};
                                       }
-                                      const Piece p{&buffers[chunk++ % tokens], next,
+                                      const Piece p{&buffers[chunk++ % tokens].text, next,
                                                     std::min(end, next + kChunkRows)};
                                       next = p.to;
                                       return p;
@@ -124,6 +139,7 @@ void Rows(Output& out, size_t first, size_t end, const Row& row) {
           tbb::make_filter<Piece, Piece>(tbb::filter_mode::parallel,
                                          [&](Piece p) {
                                            p.text->Clear();
+                                           p.text->Reserve(room * (p.to - p.from));
                                            for (size_t i = p.from; i < p.to; ++i) row(*p.text, i);
                                            return p;
                                          }) &
@@ -372,7 +388,7 @@ void PrintTable(const datafiles::LoadedInstrument& loaded,
     p = c.left ? Spaces(Put(p, c.line->name), pad) : Put(Spaces(p, pad), c.line->name);
   }
   endRow(header, start, p);
-  Rows(out, first, n, [&](Text& text, size_t bar) {
+  Rows(out, first, n, rowRoom, [&](Text& text, size_t bar) {
     const size_t start = text.Size();
     char* const begin = text.Room(rowRoom);
     char* p = WriteDate(begin, loaded.bars[bar], intraday);
@@ -396,7 +412,7 @@ void PrintCsv(const datafiles::LoadedInstrument& loaded, const std::vector<const
   }
   header.Put('\n');
   const bool intraday = datafiles::IsIntradayPeriod(loaded.period);
-  Rows(out, first, loaded.bars.size(), [&](Text& text, size_t bar) {
+  Rows(out, first, loaded.bars.size(), rowRoom, [&](Text& text, size_t bar) {
     char* p = WriteDate(text.Room(rowRoom), loaded.bars[bar], intraday);
     for (size_t c = 0; c < columns.size(); ++c) {
       *p++ = ',';
@@ -453,7 +469,7 @@ class JsonWriter {
   void Array(size_t first, size_t end, size_t room, const Write& item) {
     Open('[');
     const size_t indent = Indent();
-    Rows(out, first, end, [&](Text& t, size_t i) {
+    Rows(out, first, end, 2 + indent + room, [&](Text& t, size_t i) {
       char* p = t.Room(2 + indent + room);
       if (i > first) *p++ = ',';
       *p++ = '\n';

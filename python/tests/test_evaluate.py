@@ -1,3 +1,4 @@
+import os
 import threading
 import warnings
 import time
@@ -177,8 +178,11 @@ def _long_run(sample_bars):
     return formula, bars
 
 
+@pytest.mark.serial
 def test_the_gil_is_released_while_the_library_computes(sample_bars):
-    # A Python thread counts while another evaluates: were the GIL held, it would stand still.
+    # A Python thread counts while another evaluates: were the GIL held, it would stand still
+    # (it kept a quarter of its idle rate, from the frame's conversion and the Python around
+    # the call); released, it keeps half or more even when the two share one core.
     formula, bars = _long_run(sample_bars)
     counting = threading.Event()
     done = threading.Event()
@@ -204,11 +208,13 @@ def test_the_gil_is_released_while_the_library_computes(sample_bars):
 
     idle = counted(lambda: time.sleep(0.2))
     busy = counted(lambda: qorvex.evaluate(formula, bars))
-    assert busy > 0.5 * idle, f"the counter ran at {busy:.0f}/s beside an evaluation, {idle:.0f}/s idle"
+    assert busy > 0.4 * idle, f"the counter ran at {busy:.0f}/s beside an evaluation, {idle:.0f}/s idle"
 
 
 @pytest.mark.serial
 def test_two_threads_take_about_the_time_of_one(sample_bars):
+    if len(os.sched_getaffinity(0)) < 2:
+        pytest.skip("needs two cores")
     formula, bars = _long_run(sample_bars)
 
     def run(threads):
