@@ -169,6 +169,13 @@ void BM_Screen(benchmark::State& state) {
   screen::Options options;
   options.jobs = jobs;
   static std::map<std::pair<bool, size_t>, double> oneCoreSeconds;  // by formula and instruments
+  // One screen before the first measured one, on every core, so that no run pays for bringing
+  // the files into the page cache and the one-core baseline is measured like the others.
+  static const bool warmed = [&] {
+    screen::Screen(Host(), formula, market, market->Instruments(kPeriodDay), screen::Options{});
+    return true;
+  }();
+  benchmark::DoNotOptimize(warmed);
 
   double seconds = 0, cpu = 0, peak = 0;
   size_t selected = 0, failed = 0;

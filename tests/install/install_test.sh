@@ -48,4 +48,12 @@ case "$message" in
   *"$prefix/share/qorvex/samples"*) ;;
   *) fail "the tool did not read the prefix's samples: $message" ;;
 esac
-echo "install test: C and C++ hosts and the installed tool work from a moved prefix"
+# A build's tool moved elsewhere with its library loads the one beside it.
+mkdir "$work/moved-build"
+cp "$build/qorvex" "$build/libqorvex.so" "$work/moved-build/"
+got=$(QORVEX_SAMPLES="$source/samples" LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/moved-ld" \
+      "$work/moved-build/qorvex" eval --format csv --last 3 'MA(C,5)') || fail "the moved build's tool failed"
+loaded=$(grep -ho 'calling init: .*libqorvex\.so' "$work"/moved-ld.* | sed 's/calling init: //')
+[ "$(realpath "$loaded")" = "$(realpath "$work/moved-build/libqorvex.so")" ] \
+  || fail "the moved build's tool loaded '$loaded', not the library beside it"
+echo "install test: C and C++ hosts and the installed tool work from a moved prefix, a moved tool beside its library"
