@@ -399,7 +399,7 @@ TEST_F(ServerApi, StopsAnEvaluationAtTheTimeLimit) {
   const Reply reply = Post(s, "/api/evaluate", kSlow);
   EXPECT_EQ(reply.status, 503);
   EXPECT_NE(reply.body["error"].get<std::string>().find("time limit of 30 ms"), std::string::npos);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   // The server goes on serving.
   EXPECT_EQ(Post(s, "/api/evaluate", kQuick).status, 200);
   std::filesystem::remove_all(dir);

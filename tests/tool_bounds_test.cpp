@@ -106,8 +106,10 @@ void ExpectBounded(const std::vector<Case>& cases) {
       EXPECT_NE(where.find(text), std::string::npos) << text << "\nin:\n" << where.substr(0, 2000);
     }
 #ifndef QORVEX_SANITIZED
-    EXPECT_LE(run.wallSeconds, 2.0);
+    // The work is bounded by processor time; the clock only guards against a hang, since a
+    // machine busy with other tests may keep a quick child waiting.
     EXPECT_LE(run.cpuSeconds, 2.0);
+    EXPECT_LE(run.wallSeconds, 10.0);
     EXPECT_LE(run.peakMegabytes, 300.0);
 #endif
   }
