@@ -17,13 +17,14 @@
 #include <string>
 #include <string_view>
 
+#include "formula/formula.h"
 #include "host/library.h"
 
 namespace qorvex::server {
 
 struct Limits {
   size_t maxBodyBytes = 1 << 20;    // a request body; larger ones are refused unread
-  size_t maxFormulaBytes = 64 << 10;
+  size_t maxFormulaBytes = formula::kMaxFormulaBytes;  // at most the compiler's own limit
   std::chrono::milliseconds evaluationTime{10'000};
   std::chrono::milliseconds screenTime{300'000};
   size_t evaluations = 4;                        // running at once
