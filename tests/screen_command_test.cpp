@@ -68,7 +68,7 @@ TEST(ScreenCommand, MalformedInstrumentsAreReportedAndTheRunGoesOn) {
   const auto facts = dir.Write("1.600001.json", R"({"code": "600001", "market": 0})");
   dir.Write("1.600001.day.csv", "date,open,high,low,close\n2024-01-02,1,2,1,1\n");
   const Outcome run = Tool({"screen", "--data", dir.path.string(), "--format", "json", "C>0"});
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 1);
   const auto err = Lines(run.err);
   ASSERT_EQ(err.size(), 3u) << run.err;
   EXPECT_EQ(err[0], "qorvex: " + bad.string() + ":2:18: expected a number for close, found 'x'");

@@ -15,7 +15,7 @@ namespace qorvex::tool {
 namespace {
 
 // Exit status when some instruments could not be screened.
-constexpr int kSomeFailed = 2;
+constexpr int kSomeFailed = 1;
 
 struct ScreenOptions {
   std::optional<std::string> data, at, period;
@@ -204,8 +204,9 @@ Runner AddScreenCommand(CLI::App& command, const Global& global) {
       "Rows are ordered by market and code, the same for any --jobs. An instrument whose files are "
       "malformed is reported on stderr with the file's message and the run goes on; a summary "
       "closes the run on stderr.\n"
-      "Exit status: 0 when every instrument was screened, 2 when some could not be (their files "
-      "are malformed), 1 when the run could not start (a bad formula, option or directory).");
+      "Exit status: 0 when every instrument was screened; 1 when some could not be (their files "
+      "are malformed) or the run could not start (a bad formula or directory); 2 on a usage "
+      "error.");
   command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }
