@@ -90,7 +90,7 @@ TEST(ScreenCommand, MalformedInstrumentsAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(all["rows"][0]["values"], nlohmann::json::array());
   EXPECT_EQ(all["rows"][1]["values"], nlohmann::json::array({1}));
   // The exit status is documented.
-  EXPECT_NE(Tool({"screen", "--help"}).out.find("2 when some could not be"), std::string::npos);
+  EXPECT_NE(Tool({"screen", "--help"}).out.find("1 when some could not be"), std::string::npos);
 }
 
 TEST(ScreenCommand, AtADateBeforeAnInstrumentsFirstBar) {
