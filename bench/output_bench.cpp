@@ -12,7 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "formula/formula.h"
-#include "tools/output.h"
+#include "output/lines.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void BM_EvaluateTenLines(benchmark::State& state) {
 // Arguments: the format (table, CSV, JSON), whether the dates carry a time of day, and the
 // threads the rows are formed on (0: all the machine has).
 void BM_PrintTenLines(benchmark::State& state) {
-  const auto format = static_cast<qorvex::tool::Format>(state.range(0));
+  const auto format = static_cast<qorvex::output::Format>(state.range(0));
   const Printed& p = Printed::Get(state.range(1) != 0);
   const auto threads = state.range(2) > 0 ? static_cast<size_t>(state.range(2))
                                           : static_cast<size_t>(tbb::info::default_concurrency());
@@ -86,7 +86,7 @@ void BM_PrintTenLines(benchmark::State& state) {
   state.counters["threads"] = static_cast<double>(threads);
   std::FILE* null = std::fopen("/dev/null", "w");
   if (null == nullptr) throw std::runtime_error("cannot open /dev/null");
-  for (auto _ : state) qorvex::tool::PrintLines(p.loaded, p.lines, format, std::nullopt, null);
+  for (auto _ : state) qorvex::output::PrintLines(p.loaded, p.lines, format, std::nullopt, null);
   std::fclose(null);
   qorvex::bench::ReportBars(state, kBars);
 }

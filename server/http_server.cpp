@@ -59,9 +59,13 @@ std::vector<std::string> HostHeaders(const std::string& host, int port) {
 
 namespace {
 
-void SendJson(httplib::Response& res, int status, const json& body) {
+void SendJson(httplib::Response& res, int status, std::string body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  res.set_content(std::move(body), "application/json");
+}
+
+void SendJson(httplib::Response& res, int status, const json& body) {
+  SendJson(res, status, body.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void SendError(httplib::Response& res, const ApiError& e) { SendJson(res, e.Status(), e.Body()); }
@@ -172,7 +176,9 @@ struct HttpServer::State {
     });
   }
 
-  void PostRoute(const char* path, json (Workbench::*call)(const json&)) {
+  // A call answers with a JSON document, or with one already encoded.
+  template <typename Answer>
+  void PostRoute(const char* path, Answer (Workbench::*call)(const json&)) {
     http.Post(path, [this, call](const httplib::Request& req, httplib::Response& res) {
       Api(res, [&] { return (workbench.*call)(ParseBody(req)); });
     });

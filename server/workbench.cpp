@@ -16,6 +16,8 @@
 #include <condition_variable>
 
 #include "chart/chart.h"
+#include "output/lines.h"
+#include "screen/json.h"
 #include "screen/screen.h"
 #include "datafiles/dates.h"
 #include "datafiles/market_files.h"
@@ -48,50 +50,6 @@ std::optional<std::string> StringField(const json& request, const char* name) {
   if (value == nullptr) return std::nullopt;
   if (!value->is_string()) throw BadRequest(fmt::format("\"{}\": expected a string", name));
   return value->get<std::string>();
-}
-
-json Numbers(const std::vector<double>& values) {
-  json array = json::array();
-  for (double v : values) array.push_back(std::isfinite(v) ? json(v) : json(nullptr));
-  return array;
-}
-
-const char* KindName(formula::Line::Kind kind) {
-  switch (kind) {
-    case formula::Line::Kind::Series: return "series";
-    case formula::Line::Kind::Number: return "number";
-    case formula::Line::Kind::Text: return "text";
-    case formula::Line::Kind::Drawing: return "drawing";
-  }
-  return "series";
-}
-
-json LineJson(const formula::Line& line) {
-  json j = {{"name", line.name}, {"named", line.named}, {"kind", KindName(line.kind)},
-            {"attributes", line.attributes}};
-  switch (line.kind) {
-    case formula::Line::Kind::Series:
-    case formula::Line::Kind::Number: j["values"] = Numbers(line.values); break;
-    case formula::Line::Kind::Text: j["text"] = line.text; break;
-    case formula::Line::Kind::Drawing: {
-      j["function"] = line.function;
-      json items = json::array();
-      for (const formula::DrawItem& item : line.items) {
-        json i = {{"code", std::string(1, item.code)}};
-        if (item.code == '1') {
-          i["text"] = item.text;
-        } else if (item.code == '0') {
-          i["value"] = !item.values.empty() && std::isfinite(item.values[0]) ? json(item.values[0]) : json(nullptr);
-        } else {
-          i["values"] = Numbers(item.values);
-        }
-        items.push_back(std::move(i));
-      }
-      j["items"] = std::move(items);
-      break;
-    }
-  }
-  return j;
 }
 
 // Line (1-based) and column (1-based, in characters) of a byte offset of the formula.
@@ -470,25 +428,19 @@ Evaluated RunEvaluation(Workbench::State& s, const json& request) {
   return result;
 }
 
-json EvaluationJson(const Evaluated& e) {
-  const datafiles::LoadedInstrument& in = *e.instrument;
-  json dates = json::array();
-  for (const BarRecord& bar : in.bars) dates.push_back(datafiles::FormatDate(bar.dateTime, in.period));
-  json lines = json::array();
-  for (const formula::Line& line : e.lines) lines.push_back(LineJson(line));
+json ParametersJson(const Evaluated& e) {
   json parameters = json::array();
   for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
-  // The form of `qorvex eval --format json`, with the instrument's id and the parameters.
-  return {{"instrument", {{"id", e.id}, {"market", in.market}, {"code", in.code}, {"name", in.name},
-                          {"period", datafiles::PeriodName(in.period)}}},
-          {"dates", std::move(dates)},
-          {"lines", std::move(lines)},
-          {"parameters", std::move(parameters)}};
+  return parameters;
 }
 
 }  // namespace
 
-json Workbench::Evaluate(const json& request) { return EvaluationJson(RunEvaluation(*state, request)); }
+std::string Workbench::Evaluate(const json& request) {
+  const Evaluated e = RunEvaluation(*state, request);
+  // The lines' own JSON, with the instrument's id and the parameters in force.
+  return output::LinesJson(*e.instrument, e.lines, {{{"id", e.id}}, {{"parameters", ParametersJson(e)}}});
+}
 
 json Workbench::Chart(const json& request) {
   const Evaluated e = RunEvaluation(*state, request);
@@ -503,9 +455,7 @@ json Workbench::Chart(const json& request) {
   } catch (const std::invalid_argument& error) {
     throw ApiError(422, error.what());
   }
-  json parameters = json::array();
-  for (const auto& [name, value] : e.parameters) parameters.push_back({{"name", name}, {"value", value}});
-  return {{"instrument", e.id}, {"chart", chart::ToJson(model)}, {"parameters", std::move(parameters)}};
+  return {{"instrument", e.id}, {"chart", chart::ToJson(model)}, {"parameters", ParametersJson(e)}};
 }
 
 json Workbench::Cancel(const json& request) {
@@ -520,34 +470,13 @@ json Workbench::Cancel(const json& request) {
 
 namespace {
 
-json CellJson(const screen::Column& column, const screen::Cell& cell) {
-  if (column.text) return cell.text;
-  return std::isfinite(cell.number) ? json(cell.number) : json(nullptr);
-}
-
+// The job's state, and once finished its result in the screen rows' own JSON.
 json ScreenJson(ScreenJob& job) {
   std::lock_guard lock(job.mutex);
-  json out = {{"id", job.id}, {"state", job.state}, {"done", job.done}, {"total", job.total},
-              {"period", datafiles::PeriodName(job.period)}};
+  json out = job.result ? screen::ResultJson(*job.result, job.period) : json::object();
+  out.update({{"id", job.id}, {"state", job.state}, {"done", job.done}, {"total", job.total},
+              {"period", datafiles::PeriodName(job.period)}});
   if (!job.error.empty()) out["error"] = job.error;
-  if (!job.result) return out;
-  const screen::Result& r = *job.result;
-  json columns = json::array();
-  for (const screen::Column& c : r.columns) columns.push_back({{"name", c.name}, {"named", c.named}, {"text", c.text}});
-  json rows = json::array();
-  for (const screen::Row& row : r.rows) {
-    json values = json::array();
-    for (size_t i = 0; i < row.cells.size() && i < r.columns.size(); ++i) values.push_back(CellJson(r.columns[i], row.cells[i]));
-    json item = {{"id", fmt::format("{}.{}", row.instrument.first, row.instrument.second)},
-                 {"market", row.instrument.first}, {"code", row.instrument.second}, {"name", row.name},
-                 {"date", row.dateTime ? json(datafiles::FormatDate(*row.dateTime, job.period)) : json(nullptr)},
-                 {"values", std::move(values)}, {"selected", row.selected}};
-    if (!row.error.empty()) item["error"] = row.error;
-    rows.push_back(std::move(item));
-  }
-  out["failed"] = r.failed;
-  out["columns"] = std::move(columns);
-  out["rows"] = std::move(rows);
   return out;
 }
 

@@ -70,7 +70,8 @@ class Workbench {
   // POST /api/evaluate {"formula", "instrument"?, "period"?, "parameters"?, "mode"?, "run"?}:
   // {"instrument": {"id", "market", "code", "name", "period"}, "dates", "lines", "parameters"}, as
   // `qorvex eval --format json` writes it with the parameters in force. An invalid value is null.
-  nlohmann::json Evaluate(const nlohmann::json& request);
+  // The body comes encoded, by the one writer of output lines.
+  std::string Evaluate(const nlohmann::json& request);
   // POST /api/chart, the same request and "last"? (the newest bars to show): {"instrument",
   // "chart": the chart model's JSON (chart/chart.h), "parameters"}.
   nlohmann::json Chart(const nlohmann::json& request);

@@ -1,8 +1,8 @@
-// The tool's printing (table, CSV, JSON) against its plain form below, which keeps every cell as a
-// string, formats each number with fmt and builds the JSON document with nlohmann: the output
-// must be the same bytes on lines built to hit the rounding ties, the width and digit counts,
-// texts that need quoting or take two columns, odd dates, and outputs long enough to be formed
-// in chunks on the thread pool.
+// The printing of output lines (table, CSV, JSON, and the compact JSON the workbench sends)
+// against its plain form below, which keeps every cell as a string, formats each number with fmt
+// and builds the JSON document with nlohmann: the output must be the same bytes on lines built to
+// hit the rounding ties, the width and digit counts, texts that need quoting or take two columns,
+// odd dates, and outputs long enough to be formed in chunks on the thread pool.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "tools/output.h"
+#include "output/lines.h"
 
-namespace qorvex::tool {
+namespace qorvex::output {
 namespace {
 
 namespace oracle {
@@ -126,8 +126,8 @@ nlohmann::json Numbers(const std::vector<double>& values, size_t first) {
   return array;
 }
 
-std::string Json(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
-                 size_t first) {
+nlohmann::json Json(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
+                    size_t first) {
   nlohmann::json out;
   out["instrument"] = {{"market", loaded.market},
                        {"code", loaded.code},
@@ -174,7 +174,11 @@ std::string Json(const datafiles::LoadedInstrument& loaded, const std::vector<fo
     array.push_back(std::move(j));
   }
   out["lines"] = std::move(array);
-  return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return out;
+}
+
+std::string Dumped(const nlohmann::json& json, int indent) {
+  return json.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace oracle
@@ -279,8 +283,15 @@ TEST(Output, SameBytesAsThePlainForm) {
                                              last ? std::to_string(*last) : "all");
         EXPECT_EQ(Printed(loaded, lines, Format::Table, last), oracle::Table(loaded, lines, first)) << what;
         EXPECT_EQ(Printed(loaded, lines, Format::Csv, last), oracle::Csv(loaded, lines, first)) << what;
-        EXPECT_EQ(Printed(loaded, lines, Format::Json, last), oracle::Json(loaded, lines, first)) << what;
+        EXPECT_EQ(Printed(loaded, lines, Format::Json, last), oracle::Dumped(oracle::Json(loaded, lines, first), 2) + "\n")
+            << what;
       }
+      // The compact form the workbench sends, with members of its own in and after the lines'.
+      const JsonExtras extras{{{"id", "1.600000"}}, {{"parameters", {{{"name", "N"}, {"value", 9.5}}}}}};
+      nlohmann::json expected = oracle::Json(loaded, lines, 0);
+      expected["instrument"].update(extras.instrument);
+      expected.update(extras.members);
+      EXPECT_EQ(LinesJson(loaded, lines, extras), oracle::Dumped(expected, -1)) << n << " bars, period " << period;
     }
   }
 }
@@ -290,7 +301,7 @@ TEST(Output, DatesAsThePlainFormWritesThem) {
   for (const int64_t dateTime : {int64_t{0}, int64_t{99991231235959000}, int64_t{100000101000000000},
                                  int64_t{-20240102093000000}, int64_t{20240102093007000}, int64_t{5}}) {
     for (const int16_t period : {kPeriodDay, kPeriod1Min}) {
-      EXPECT_EQ(FormatDate(dateTime, period), oracle::Date(dateTime, period)) << dateTime;
+      EXPECT_EQ(datafiles::FormatDate(dateTime, period), oracle::Date(dateTime, period)) << dateTime;
     }
   }
 }
@@ -310,4 +321,4 @@ TEST(Output, AFailedWriteIsAnError) {
 }
 
 }  // namespace
-}  // namespace qorvex::tool
+}  // namespace qorvex::output

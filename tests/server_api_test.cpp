@@ -13,6 +13,7 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "indicators/indicators.h"
+#include "output/lines.h"
 #include "screen/screen.h"
 #include "server/http_server.h"
 
@@ -83,6 +84,19 @@ std::vector<formula::Line> Direct(host::Library& library, const std::string& sou
   formula::Instrument instrument(library, loaded.bars, loaded.market, loaded.code, loaded.period, loaded.sessions,
                                  loaded.record);
   return formula::Formula::Compile(source, library, parameters).Evaluate(instrument);
+}
+
+// What `qorvex eval --format json` prints for these lines of the instrument.
+json PrintedJson(const std::string& code, const std::vector<formula::Line>& lines) {
+  const auto loaded = datafiles::DataDirectory(datafiles::SampleDirectory()).Load(code, datafiles::kPeriodUnset);
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  output::PrintLines(loaded, lines, output::Format::Json, std::nullopt, file);
+  std::string text(static_cast<size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+  std::fclose(file);
+  return json::parse(text);
 }
 
 void ExpectSameValues(const std::vector<double>& got, const std::vector<double>& want) {
@@ -158,6 +172,11 @@ TEST_F(ServerApi, EvaluatesAsTheEvaluatorDoes) {
   EXPECT_EQ(reply.body["parameters"], json::parse(R"j([{"name":"N","value":4.0}])j"));
   EXPECT_EQ(reply.body["instrument"]["code"], "601000");
   EXPECT_EQ(reply.body["dates"].size(), want[0].values.size());
+  // The tool's own document, with the instrument's id and the parameters.
+  json printed = PrintedJson("1.601000", want);
+  printed["instrument"]["id"] = "1.601000";
+  printed["parameters"] = reply.body["parameters"];
+  EXPECT_EQ(reply.body, printed);
 }
 
 TEST_F(ServerApi, ServesTheIndicatorsAndRunsThemByName) {

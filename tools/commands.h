@@ -16,9 +16,14 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "host/library.h"
-#include "tools/output.h"
+#include "output/lines.h"
 
 namespace qorvex::tool {
+
+using datafiles::FormatDate;
+using output::CsvField;
+using output::Format;
+using output::PrintLines;
 
 struct Global {
   std::string libraryPath = host::Library::DefaultPath();

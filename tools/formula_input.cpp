@@ -91,7 +91,7 @@ std::optional<formula::Formula> CompileFormulaInput(const FormulaInput& input,
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());  // a --set parameter the formula does not have
   } catch (const formula::FormulaError& e) {
-    std::string message = DescribeFormulaError(e, source.text, source.origin);
+    std::string message = fmt::format("{}:{}", source.origin, e.Render(source.text));
     if (const auto hint = indicators::Hint(e, source.text, folders)) message += "\nhint: " + *hint;
     fmt::print(stderr, "qorvex: {}\n", message);
     return std::nullopt;

@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <ranges>
 #include <nlohmann/json.hpp>
 
 #include "screen/json.h"
 #include "screen/screen.h"
 #include "tools/commands.h"
-#include "tools/output.h"
+#include "output/table_numbers.h"
 
 namespace qorvex::tool {
 
@@ -55,14 +56,11 @@ std::string Date(const screen::Row& row, int16_t period, const char* none) {
   return row.dateTime ? FormatDate(*row.dateTime, period) : none;
 }
 
-// Decimals in a table column: none where every value shown is a whole number, else three.
+// The column's decimals, by the values of the rows shown (a row that failed has no cells).
 int Decimals(const Shown& shown, size_t column) {
-  for (const screen::Row* row : shown.rows) {
-    if (row->cells.empty()) continue;
-    const double v = row->cells[column].number;
-    if (Valid(v) && (std::fabs(v) >= 1e15 || v != std::trunc(v))) return 3;
-  }
-  return 0;
+  auto values = shown.rows | std::views::filter([](const screen::Row* row) { return !row->cells.empty(); }) |
+                std::views::transform([&](const screen::Row* row) { return row->cells[column].number; });
+  return output::ColumnDecimals(values);
 }
 
 void PrintTable(const screen::Result& result, const Shown& shown, bool all, int16_t period) {
@@ -88,7 +86,7 @@ void PrintTable(const screen::Result& result, const Shown& shown, bool all, int1
       }
       const screen::Cell& cell = row->cells[shown.columns[i]];
       line.push_back(result.columns[shown.columns[i]].text ? cell.text
-                     : Valid(cell.number) ? fmt::format("{:.{}f}", cell.number, decimals[i])
+                     : Valid(cell.number) ? output::TableNumber(cell.number, decimals[i])
                                           : "-");
     }
     if (all) line.push_back(row->selected ? "yes" : "no");

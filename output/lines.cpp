@@ -1,7 +1,7 @@
 // Printing output lines: an aligned table, CSV, or JSON. Cells are written straight into large
 // buffers, with no string per cell; rows are formed in chunks on the thread pool and written in
 // order as each chunk is done, so a long output neither waits for its whole text nor keeps it.
-#include "tools/output.h"
+#include "output/lines.h"
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
@@ -11,16 +11,17 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <stdexcept>
 
-namespace qorvex::tool {
+#include "output/table_numbers.h"
+
+namespace qorvex::output {
 
 namespace {
 
@@ -69,15 +70,20 @@ struct alignas(64) ChunkText {
   Text text;
 };
 
-// The stream the text goes to, written in large pieces.
+// Where the text goes, in large pieces: a stream, or a string kept whole.
 class Output {
  public:
   explicit Output(std::FILE* file) : file(file) {}
+  explicit Output(std::string& kept) : kept(&kept) {}
   Text& Pending() { return pending; }
   // The buffers of chunks of rows, kept from one run of rows to the next so that their pages are
   // faulted in once.
   std::vector<ChunkText>& Chunks() { return chunks; }
   void Write(const Text& text) {
+    if (kept != nullptr) {
+      kept->append(text.Data(), text.Size());
+      return;
+    }
     if (text.Size() > 0 && std::fwrite(text.Data(), 1, text.Size(), file) != text.Size()) {
       throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
     }
@@ -89,13 +95,14 @@ class Output {
   // Writes out what is pending and what the stream holds, so that a failure shows here.
   void Flush() {
     WritePending();
-    if (std::fflush(file) != 0) {
+    if (file != nullptr && std::fflush(file) != 0) {
       throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
     }
   }
 
  private:
-  std::FILE* file;
+  std::FILE* file = nullptr;
+  std::string* kept = nullptr;
   Text pending;  // what is written between the chunks of rows
   std::vector<ChunkText> chunks;
 };
@@ -147,91 +154,6 @@ void Rows(Output& out, size_t first, size_t end, size_t room, const Row& row) {
                                         [&](Piece p) { out.Write(*p.text); }));
 }
 
-// Digits of x, for x up to 2^64 − 1.
-int DigitCount(uint64_t x) {
-  static constexpr std::array<uint64_t, 20> kPowers = [] {
-    std::array<uint64_t, 20> p{};
-    p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-    return p;
-  }();
-  const int t = (std::bit_width(x | 1) * 1233) >> 12;  // about log10
-  return t + ((x | 1) >= kPowers[t]);
-}
-
-// Two digits at a time, from the end.
-char* WriteUnsigned(char* p, uint64_t x) {
-  static constexpr std::array<char, 200> kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-      pairs[2 * i] = static_cast<char>('0' + i / 10);
-      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-  }();
-  char* const end = p + DigitCount(x);
-  char* q = end;
-  for (; x >= 100; x /= 100) {
-    q -= 2;
-    std::memcpy(q, &kPairs[2 * (x % 100)], 2);
-  }
-  if (x >= 10) {
-    std::memcpy(q - 2, &kPairs[2 * x], 2);
-  } else {
-    q[-1] = static_cast<char>('0' + x);
-  }
-  return end;
-}
-
-// A table number as printf rounds it to `decimals` (0 or 3) places, half to even on the exact
-// binary value, as an integer count of the last place: false where that is left to fmt. Below
-// 2^42, v × 1000 is exactly p + e with e from a fused multiply-add, so a tie or a near-tie in
-// p is decided by e.
-bool RoundedPlaces(double a, int decimals, uint64_t& places) {
-  if (decimals == 0 && a < 0x1p53 && a == std::trunc(a)) {
-    places = static_cast<uint64_t>(a);
-    return true;
-  }
-  if (decimals != 3 || !(a < 0x1p42)) return false;
-  const double p = a * 1000, e = std::fma(a, 1000, -p);
-  double r = (p + 0x1p52) - 0x1p52;  // to the nearest integer, ties to even, as p < 2^52
-  const double t = p - r;            // exact
-  if (t == 0.5 && e > 0) r += 1;
-  if (t == -0.5 && e < 0) r -= 1;
-  places = static_cast<uint64_t>(r);
-  return true;
-}
-
-size_t FixedLength(double v, int decimals) {
-  uint64_t places;
-  if (!RoundedPlaces(std::fabs(v), decimals, places)) {
-    return fmt::formatted_size(FMT_COMPILE("{:.{}f}"), v, decimals);
-  }
-  const uint64_t whole = decimals == 0 ? places : places / 1000;
-  return std::signbit(v) + static_cast<size_t>(DigitCount(whole)) + (decimals == 0 ? 0 : 4);
-}
-
-// The number right-aligned in `width` (at least its length) columns.
-char* WriteFixed(char* p, double v, int decimals, size_t width) {
-  uint64_t places;
-  if (!RoundedPlaces(std::fabs(v), decimals, places)) {
-    const auto text = fmt::format(FMT_COMPILE("{:.{}f}"), v, decimals);
-    return Put(Spaces(p, width - text.size()), text);
-  }
-  const uint64_t whole = decimals == 0 ? places : places / 1000;
-  const size_t digits = static_cast<size_t>(DigitCount(whole));
-  p = Spaces(p, width - (std::signbit(v) + digits + (decimals == 0 ? 0 : 4)));
-  if (std::signbit(v)) *p++ = '-';
-  p = WriteUnsigned(p, whole);
-  if (decimals == 0) return p;
-  const auto part = static_cast<unsigned>(places % 1000);
-  p[0] = '.';
-  p[1] = static_cast<char>('0' + part / 100);
-  p[2] = static_cast<char>('0' + part / 10 % 10);
-  p[3] = static_cast<char>('0' + part % 10);
-  return p + 4;
-}
-
 // A CSV number holds the value exactly: the shortest text that reads back as it (at most 24).
 constexpr size_t kShortestRoom = 32;
 char* WriteShortest(char* p, double v) { return fmt::format_to(p, FMT_COMPILE("{}"), v); }
@@ -266,17 +188,6 @@ std::vector<const formula::Line*> Columns(const std::vector<formula::Line>& line
 }
 
 bool IsText(const formula::Line& line) { return line.kind == formula::Line::Kind::Text; }
-
-// Decimals shown in a table column: none where every bar shown holds a whole number (signals,
-// counts, volumes), else three.
-int Decimals(const formula::Line& line, size_t first) {
-  if (IsText(line)) return 0;
-  for (size_t bar = first; bar < line.values.size(); ++bar) {
-    const double v = line.values[bar];
-    if (Valid(v) && (std::fabs(v) >= 1e15 || v != std::trunc(v))) return 3;
-  }
-  return 0;
-}
 
 struct TableColumn {
   const formula::Line* line;
@@ -357,7 +268,9 @@ void PrintTable(const datafiles::LoadedInstrument& loaded,
   const bool intraday = datafiles::IsIntradayPeriod(loaded.period);
   std::vector<TableColumn> columns;
   for (const formula::Line* line : lines) {
-    columns.push_back({line, Decimals(*line, first), formula::DisplayWidth(line->name),
+    const std::span<const double> shown = std::span(line->values).subspan(std::min(first, line->values.size()));
+    const int decimals = IsText(*line) ? 0 : ColumnDecimals(shown);
+    columns.push_back({line, decimals, formula::DisplayWidth(line->name),
                        IsText(*line) ? formula::DisplayWidth(line->text) : 0, IsText(*line)});
   }
   const std::vector<size_t> cells = CellWidths(loaded, columns, first, intraday);
@@ -431,12 +344,15 @@ void PrintCsv(const datafiles::LoadedInstrument& loaded, const std::vector<const
 // order: the arrays over bars are streamed, the small parts dumped by nlohmann itself.
 class JsonWriter {
  public:
-  explicit JsonWriter(Output& out) : out(out), text(out.Pending()) {}
+  // Compact: no line breaks or spaces, as nlohmann's dump with no indent writes.
+  JsonWriter(Output& out, bool compact) : out(out), text(out.Pending()), compact(compact) {}
 
   // A value dumped by nlohmann, its inner lines indented to the current depth.
   void Dumped(const nlohmann::json& value) {
     // Texts from files or the library may not be valid UTF-8; replace rather than fail.
-    const std::string dumped = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string dumped =
+        value.dump(compact ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (compact) return text.Put(dumped);
     for (char c : dumped) {
       text.Put(c);
       if (c == '\n') text.End(Spaces(text.Room(Indent()), Indent()));  // never inside a string
@@ -461,7 +377,7 @@ class JsonWriter {
     if (key != nullptr) {
       text.Put('"');
       text.Put(key);
-      text.Put("\": ");
+      text.Put(compact ? "\":" : "\": ");
     }
   }
   // An array of the items first … end−1, each written at p by item(p, i) in at most `room`.
@@ -472,8 +388,8 @@ class JsonWriter {
     Rows(out, first, end, 2 + indent + room, [&](Text& t, size_t i) {
       char* p = t.Room(2 + indent + room);
       if (i > first) *p++ = ',';
-      *p++ = '\n';
-      t.End(item(Spaces(p, indent), i));
+      if (!compact) p = Spaces(Put(p, "\n"), indent);
+      t.End(item(p, i));
     });
     items.back() = end > first ? end - first : 0;
     Close(']');
@@ -488,14 +404,16 @@ class JsonWriter {
   Text& Pending() { return text; }
 
  private:
-  size_t Indent() const { return 2 * static_cast<size_t>(depth); }
+  size_t Indent() const { return compact ? 0 : 2 * static_cast<size_t>(depth); }
   void NewLine() {
+    if (compact) return;
     text.Put('\n');
     text.End(Spaces(text.Room(Indent()), Indent()));
   }
 
   Output& out;
   Text& text;
+  bool compact;
   int depth = 0;
   std::vector<size_t> items;  // written so far in each open array or object
 };
@@ -531,8 +449,8 @@ void PrintDrawing(JsonWriter& json, const formula::Line& line, size_t first) {
 }
 
 void PrintJson(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
-               size_t first, Output& out) {
-  JsonWriter json(out);
+               size_t first, const JsonExtras& extras, bool compact, Output& out) {
+  JsonWriter json(out, compact);
   json.Open('{');
   json.Item("dates");
   const bool intraday = datafiles::IsIntradayPeriod(loaded.period);
@@ -543,10 +461,12 @@ void PrintJson(const datafiles::LoadedInstrument& loaded, const std::vector<form
     return p;
   });
   json.Item("instrument");
-  json.Dumped({{"market", loaded.market},
-               {"code", loaded.code},
-               {"name", loaded.name},
-               {"period", datafiles::PeriodName(loaded.period)}});
+  nlohmann::json instrument = {{"market", loaded.market},
+                               {"code", loaded.code},
+                               {"name", loaded.name},
+                               {"period", datafiles::PeriodName(loaded.period)}};
+  instrument.update(extras.instrument);
+  json.Dumped(instrument);
   json.Item("lines");
   json.Open('[');
   for (const auto& line : lines) {
@@ -574,8 +494,11 @@ void PrintJson(const datafiles::LoadedInstrument& loaded, const std::vector<form
     json.Close('}');
   }
   json.Close(']');
+  for (const auto& [key, value] : extras.members.items()) {
+    json.Item(key.c_str());
+    json.Dumped(value);
+  }
   json.Close('}');
-  json.Pending().Put('\n');
 }
 
 }  // namespace
@@ -586,7 +509,8 @@ void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<for
   const size_t first = last && *last < n ? n - *last : 0;
   Output out(file);
   if (format == Format::Json) {
-    PrintJson(loaded, lines, first, out);
+    PrintJson(loaded, lines, first, {}, false, out);
+    out.Pending().Put('\n');
   } else if (format == Format::Csv) {
     PrintCsv(loaded, Columns(lines), first, out);
   } else {
@@ -595,9 +519,13 @@ void PrintLines(const datafiles::LoadedInstrument& loaded, const std::vector<for
   out.Flush();
 }
 
-std::string DescribeFormulaError(const formula::FormulaError& error, std::string_view source,
-                                 std::string_view origin) {
-  return fmt::format("{}:{}", origin, error.Render(source));
+std::string LinesJson(const datafiles::LoadedInstrument& loaded, const std::vector<formula::Line>& lines,
+                      const JsonExtras& extras) {
+  std::string text;
+  Output out(text);
+  PrintJson(loaded, lines, 0, extras, true, out);
+  out.Flush();
+  return text;
 }
 
 std::string CsvField(const std::string& text) {
@@ -610,4 +538,4 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-}  // namespace qorvex::tool
+}  // namespace qorvex::output
