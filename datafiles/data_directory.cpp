@@ -326,7 +326,7 @@ int32_t ParseDate(std::string_view text) {
 std::filesystem::path SampleDirectory() {
   // The source tree's samples from a build tree, or the installed copy.
   const std::string marker = "0." + std::string(DefaultSampleCode()) + ".json";
-  if (auto dir = host::DataDirectory("samples", "samples", marker)) return *dir;
+  if (auto dir = host::SharedDataDirectory("samples", "samples", marker)) return *dir;
   throw DataError("cannot find the bundled sample data (samples/" + marker +
                   " beside the build tree or share/qorvex/samples in the install prefix); set "
                   "QORVEX_SAMPLES to its directory");

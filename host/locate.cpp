@@ -55,8 +55,9 @@ std::filesystem::path LibraryPath() {
   return beside;
 }
 
-std::optional<std::filesystem::path> DataDirectory(std::string_view name, std::string_view sourcePath,
-                                                   std::string_view marker) {
+std::optional<std::filesystem::path> SharedDataDirectory(std::string_view name,
+                                                         std::string_view sourcePath,
+                                                         std::string_view marker) {
   std::string variable = "QORVEX_";
   for (char c : name) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (auto given = FromEnvironment(variable)) return *given;
@@ -71,7 +72,7 @@ std::optional<std::filesystem::path> DataDirectory(std::string_view name, std::s
   return std::nullopt;
 }
 
-std::filesystem::path InstalledDataDirectory(std::string_view name) {
+std::filesystem::path InstalledSharedDirectory(std::string_view name) {
   return (ModuleDirectory() / ".." / "share" / "qorvex" / name).lexically_normal();
 }
 

@@ -27,10 +27,11 @@ std::filesystem::path LibraryPath();
 // first of <dir>/<sourcePath> (the source tree's folder) and <dir>/share/qorvex/<name> that
 // holds `marker`, for the module's directory and its ancestors up to four levels. Nothing when
 // no candidate holds the marker.
-std::optional<std::filesystem::path> DataDirectory(std::string_view name, std::string_view sourcePath,
-                                                   std::string_view marker);
+std::optional<std::filesystem::path> SharedDataDirectory(std::string_view name,
+                                                         std::string_view sourcePath,
+                                                         std::string_view marker);
 
 // Where an install keeps the data directory `name`, relative to the module: <prefix>/share/qorvex/<name>.
-std::filesystem::path InstalledDataDirectory(std::string_view name);
+std::filesystem::path InstalledSharedDirectory(std::string_view name);
 
 }  // namespace qorvex::host

@@ -78,8 +78,8 @@ std::string Key(std::string_view name) { return formula::Upper(name); }
 fs::path ShippedDirectory() {
   // The source tree's folder from a build tree, or the installed copy; when neither is there,
   // the install's place, which an @NAME then reports as missing.
-  if (auto dir = host::DataDirectory("indicators", "indicators/formulas", "MACD.formula")) return *dir;
-  return host::InstalledDataDirectory("indicators");
+  if (auto dir = host::SharedDataDirectory("indicators", "indicators/formulas", "MACD.formula")) return *dir;
+  return host::InstalledSharedDirectory("indicators");
 }
 
 std::vector<fs::path> SearchPath(const std::vector<fs::path>& userDirs) {

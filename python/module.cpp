@@ -335,27 +335,39 @@ py::tuple Evaluate(const std::string& text, const Bars& bars,
 }
 
 // The data directory of one screen, kept per process, so that the batches of a screen a worker
-// runs read the index bars once; another screen (another token) reads the files afresh.
-std::shared_ptr<const datafiles::DataDirectory> Market(const std::string& dir, const std::string& token) {
+// runs read the index bars once; another screen (another token) reads the files afresh. The
+// token stands for the screen's reading options too: a screen never changes them.
+std::shared_ptr<const datafiles::DataDirectory> Market(const std::string& dir, const std::string& token,
+                                                       const datafiles::BarOptions& read) {
   static std::mutex lock;
   static std::pair<std::string, std::string> key;
   static std::shared_ptr<const datafiles::DataDirectory> market;
   std::lock_guard<std::mutex> guard(lock);
   if (!market || key != std::pair(dir, token)) {
     market.reset();
-    market = std::make_shared<const datafiles::DataDirectory>(dir);
+    market = std::make_shared<const datafiles::DataDirectory>(dir, read);
     key = {dir, token};
   }
   return market;
 }
 
+datafiles::BarOptions ReadOptions(bool skipBadRows, bool adjust, const std::string& dateFormat) {
+  datafiles::BarOptions options;
+  options.skipBadRows = skipBadRows;
+  options.adjust = adjust;
+  options.dateFormat = dateFormat;
+  return options;
+}
+
 using Key = std::pair<uint16_t, std::string>;
 
 // Screens the listed instruments of a data directory (all of them when none are listed): the
-// columns, one row per instrument in list order, and the formula's warnings.
+// columns, one row per instrument in list order (with the reader's notes), and the formula's
+// warnings.
 py::tuple Screen(const std::string& text, const std::string& dir, const std::optional<std::vector<Key>>& keys,
                  const std::optional<std::string>& at, int16_t period,
-                 const std::optional<py::dict>& params, size_t jobs, const std::string& token) {
+                 const std::optional<py::dict>& params, size_t jobs, const std::string& token,
+                 bool skipBadRows, bool adjust, const std::string& dateFormat) {
   host::Library& library = Library();
   Compiled compiled = Compile(text, params);
   const std::vector<screen::Column> columns = screen::Columns(*compiled.formula);
@@ -363,7 +375,7 @@ py::tuple Screen(const std::string& text, const std::string& dir, const std::opt
   options.period = period;
   options.jobs = jobs;
   if (at) options.at = datafiles::ParseDate(*at);
-  const auto market = Market(dir, token);
+  const auto market = Market(dir, token, ReadOptions(skipBadRows, adjust, dateFormat));
   screen::Result result;
   {
     py::gil_scoped_release unlocked;
@@ -387,7 +399,7 @@ py::tuple Screen(const std::string& text, const std::string& dir, const std::opt
     }
     py::object date = row.dateTime ? py::object(py::int_(EpochNanoseconds(*row.dateTime))) : py::none();
     rows.append(py::make_tuple(row.instrument.first, row.instrument.second, row.name, date, cells,
-                               row.selected, row.error));
+                               row.selected, row.error, row.notes));
   }
   return py::make_tuple(names, rows, compiled.warnings);
 }
@@ -467,10 +479,7 @@ PYBIND11_MODULE(_qorvex, m) {
   // periods built from finer bars.
   m.def("read_bars", [](const std::string& path, int16_t period, bool skipBadRows, bool adjust,
                         const std::string& dateFormat) {
-    datafiles::BarOptions options;
-    options.skipBadRows = skipBadRows;
-    options.adjust = adjust;
-    options.dateFormat = dateFormat;
+    const datafiles::BarOptions options = ReadOptions(skipBadRows, adjust, dateFormat);
     py::gil_scoped_release unlocked;
     datafiles::LoadedInstrument loaded = datafiles::LoadFiles(path, std::nullopt, period, options);
     Bars bars;
@@ -496,7 +505,8 @@ PYBIND11_MODULE(_qorvex, m) {
   });
   m.def("describe", [](const std::string& name) { return formula::DescribeRows(Library().Rows(), name); });
   m.def("screen", &Screen, py::arg("formula"), py::arg("data_dir"), py::arg("instruments"),
-        py::arg("at"), py::arg("period"), py::arg("params"), py::arg("jobs"), py::arg("token"));
+        py::arg("at"), py::arg("period"), py::arg("params"), py::arg("jobs"), py::arg("token"),
+        py::arg("skip_bad_rows"), py::arg("adjust"), py::arg("date_format"));
   m.def("instruments", [](const std::string& dir, int16_t period) {
     return datafiles::DataDirectory(dir).Instruments(period);
   });

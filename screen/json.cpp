@@ -31,6 +31,7 @@ json RowJson(const Result& result, const Row& row, int16_t period) {
                {"values", std::move(values)},
                {"selected", row.selected}};
   if (!row.error.empty()) item["error"] = row.error;
+  if (!row.notes.empty()) item["notes"] = row.notes;
   return item;
 }
 

@@ -7,7 +7,9 @@
 //                 "date": "2024-12-31" | null,         // null: no bar to screen
 //                 "values": [ 430.156 | null | "text", … ],   // one per column, [] on an error
 //                 "selected": true,
-//                 "error": "FILE:LINE:COLUMN: …" },       // only when it could not be screened
+//                 "error": "FILE:LINE:COLUMN: …",         // only when it could not be screened
+//                 "notes": [ "FILE:LINE: …", … ] },       // only when the reader left rows out
+//                                                          // or columns unused
 //               … ],
 //     "failed": 0 }
 #pragma once

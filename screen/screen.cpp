@@ -44,6 +44,7 @@ Row ScreenOne(host::Library& library, const formula::Formula& formula,
   try {
     datafiles::LoadedInstrument loaded = market.Load(key, options.period);
     row.name = loaded.name;
+    row.notes = std::move(loaded.notes);
     const std::optional<size_t> bar = BarAt(loaded.bars, options.at);
     if (!bar) return row;
     // Later bars did not exist on the day screened: nothing may look ahead to them.

@@ -44,6 +44,7 @@ struct Row {
   std::vector<Cell> cells;          // one per column; empty without a bar or on an error
   bool selected = false;            // the last column is valid and nonzero at the bar
   std::string error;                // why the instrument was not screened (a file's message)
+  std::vector<std::string> notes;   // what the reader left out or did not use, for the user
 };
 
 struct Options {

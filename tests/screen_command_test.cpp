@@ -93,6 +93,52 @@ TEST(ScreenCommand, MalformedInstrumentsAreReportedAndTheRunGoesOn) {
   EXPECT_NE(Tool({"screen", "--help"}).out.find("1 when some could not be"), std::string::npos);
 }
 
+// A vendor file with a bad row fails its instrument unless the user asks to leave such rows out;
+// then what was left out is listed by instrument on stderr and in the JSON row, never dropped
+// silently.
+TEST(ScreenCommand, SkipBadRowsScreensAndListsWhatItLeftOut) {
+  TempDir dir;
+  std::filesystem::copy(datafiles::SampleDirectory(), dir.path,
+                        std::filesystem::copy_options::recursive);
+  const auto bars = dir.Write("0.300750.day.csv",
+                              "date,open,high,low,close\n"
+                              "2024-01-02,10,11,9,10.5\n"
+                              "2024-01-03,10,11,12,10.5\n"
+                              "2024-01-04,10,12,9,11.5\n");
+  const std::string fault = bars.string() + ":3:18: ";
+  const std::string lowAboveHigh = "expected a low no higher than the high (11), found 12";
+  const std::vector<std::string> screen = {"screen", "--data", dir.path.string(), "--all",
+                                           "--format", "json", "C>10"};
+
+  const Outcome strict = Tool(screen);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(Lines(strict.err)[0], "qorvex: " + fault + lowAboveHigh) << strict.err;
+
+  auto skipping = screen;
+  skipping.insert(skipping.begin() + 1, "--skip-bad-rows");
+  const Outcome run = Tool(skipping);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "qorvex: 0.300750: " + fault + "left out: " + lowAboveHigh + "\n" +
+                         "qorvex: 0.300750: " + bars.string() + ": 1 bad row left out\n" +
+                         "qorvex: 9 instruments screened, 8 selected, 0 failed\n");
+  const auto json = nlohmann::json::parse(run.out);
+  const auto& row = json["rows"][1];
+  ASSERT_EQ(row["id"], "0.300750");
+  EXPECT_EQ(row["date"], "2024-01-04");
+  EXPECT_EQ(row["values"], nlohmann::json::array({1}));
+  EXPECT_EQ(row["notes"], nlohmann::json::array({fault + "left out: " + lowAboveHigh,
+                                                 bars.string() + ": 1 bad row left out"}));
+  EXPECT_FALSE(json["rows"][0].contains("notes"));
+
+  for (const char* jobs : {"1", "8"}) {
+    auto threaded = skipping;
+    threaded.insert(threaded.end() - 1, {"--jobs", jobs});
+    const Outcome again = Tool(threaded);
+    EXPECT_EQ(again.out, run.out) << jobs;
+    EXPECT_EQ(again.err, run.err) << jobs;
+  }
+}
+
 TEST(ScreenCommand, AtADateBeforeAnInstrumentsFirstBar) {
   const Outcome run = Tool({"screen", "--all", "--at", "2000-01-04", "C>0"});
   ASSERT_EQ(run.status, 0) << run.err;

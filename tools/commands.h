@@ -74,6 +74,8 @@ struct DataOptions {
   datafiles::BarOptions read;  // how bars files are read
 };
 void AddDataOptions(CLI::App& command, DataOptions& options);
+// Only the options of how bars files are read: --skip-bad-rows, --adjust, --date-format.
+void AddReadOptions(CLI::App& command, datafiles::BarOptions& read);
 datafiles::LoadedInstrument LoadData(const DataOptions& options, host::Library& library);
 
 // An instrument's bars in a kernel, answering for itself while it is evaluated.

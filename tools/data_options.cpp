@@ -11,6 +11,24 @@
 
 namespace qorvex::tool {
 
+void AddReadOptions(CLI::App& command, datafiles::BarOptions& read) {
+  command.add_flag("--skip-bad-rows", read.skipBadRows,
+                   "leave out rows with bad values (prices outside low-high, negative volumes, "
+                   "empty or NA cells), listing them on stderr");
+  command.add_flag("--adjust", read.adjust,
+                   "scale open, high, low and close by the Adj Close column / close");
+  command.add_option("--date-format", read.dateFormat,
+                     "form of the date cells, strftime-style: %m/%d/%Y, %d.%m.%Y, %Y%m%d %H%M, ...")
+      ->check([](const std::string& format) {
+        try {
+          datafiles::CheckDateFormat(format);
+        } catch (const std::invalid_argument& e) {
+          return std::string(e.what());
+        }
+        return std::string();
+      });
+}
+
 void AddDataOptions(CLI::App& command, DataOptions& o) {
   command.add_option("--bars", o.bars, "bars file (CSV or tab-separated, with a header row)");
   command.add_option("--instrument", o.instrument, "instrument facts file (JSON) for --bars");
@@ -21,21 +39,7 @@ void AddDataOptions(CLI::App& command, DataOptions& o) {
   command.add_option("--period", o.period,
                      "period of the bars: day, week, month, 5min, 1min, ...; coarser than the "
                      "file's, its bars are built from the file's");
-  command.add_flag("--skip-bad-rows", o.read.skipBadRows,
-                   "leave out rows with bad values (prices outside low-high, negative volumes, "
-                   "empty or NA cells), listing them on stderr");
-  command.add_flag("--adjust", o.read.adjust,
-                   "scale open, high, low and close by the Adj Close column / close");
-  command.add_option("--date-format", o.read.dateFormat,
-                     "form of the date cells, strftime-style: %m/%d/%Y, %d.%m.%Y, %Y%m%d %H%M, ...")
-      ->check([](const std::string& format) {
-        try {
-          datafiles::CheckDateFormat(format);
-        } catch (const std::invalid_argument& e) {
-          return std::string(e.what());
-        }
-        return std::string();
-      });
+  AddReadOptions(command, o.read);
 }
 
 namespace {

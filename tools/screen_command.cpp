@@ -26,6 +26,7 @@ struct ScreenOptions {
   bool quiet = false;
   double progressAfter = 1.0;
   std::string formatName = "table";
+  datafiles::BarOptions read;
 };
 
 bool Valid(double v) { return std::isfinite(v); }
@@ -149,7 +150,7 @@ int Run(const ScreenOptions& o, const Global& global) {
   screen::Columns(*compiled);  // a formula with nothing to select by stops before any reading
 
   const auto market = std::make_shared<const datafiles::DataDirectory>(
-      o.data ? std::filesystem::path(*o.data) : datafiles::SampleDirectory());
+      o.data ? std::filesystem::path(*o.data) : datafiles::SampleDirectory(), o.read);
   const std::vector<host::InstrumentKey> instruments = market->Instruments(period);
   if (instruments.empty()) {
     throw datafiles::DataError(fmt::format("{}: expected instruments with {} bars",
@@ -163,6 +164,7 @@ int Run(const ScreenOptions& o, const Global& global) {
   }
   for (const screen::Row& row : result.rows) {
     if (!row.error.empty()) fmt::print(stderr, "qorvex: {}\n", row.error);
+    for (const std::string& note : row.notes) fmt::print(stderr, "qorvex: {}: {}\n", Code(row), note);
   }
   const Shown shown = Choose(result, o.all);
   const std::string format = formula::Upper(o.formatName);
@@ -191,6 +193,7 @@ Runner AddScreenCommand(CLI::App& command, const Global& global) {
                      "later bar");
   command.add_option("--jobs,-j", o->jobs, "threads (default: one per core)");
   command.add_option("--period", o->period, "period of the bars: day (the default), week, 5min, ...");
+  AddReadOptions(command, o->read);
   command.add_flag("--all", o->all, "print every instrument, with a selected column");
   command.add_option("--format", o->formatName, "table (the default), csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}, CLI::ignore_case));
@@ -200,7 +203,8 @@ Runner AddScreenCommand(CLI::App& command, const Global& global) {
   command.footer(
       "The formula's last line selects: an instrument is selected where it is valid and nonzero. "
       "Rows are ordered by market and code, the same for any --jobs. An instrument whose files are "
-      "malformed is reported on stderr with the file's message and the run goes on; a summary "
+      "malformed is reported on stderr with the file's message and the run goes on; rows a reader "
+      "left out (--skip-bad-rows) are listed on stderr by instrument; a summary "
       "closes the run on stderr.\n"
       "Exit status: 0 when every instrument was screened; 1 when some could not be (their files "
       "are malformed) or the run could not start (a bad formula or directory); 2 on a usage "

@@ -215,16 +215,16 @@ def _date_text(at):
     return pd.Timestamp(at).strftime("%Y-%m-%d")
 
 
-def _screen_batch(instruments, formula, data_dir, at, period, params, jobs, token):
+def _screen_batch(instruments, formula, data_dir, at, period, params, jobs, token, read):
     """One task of a screen on Dask: a batch of instruments, screened in the worker's process
     with its own library and data source; only the rows travel back."""
     _, rows, _ = _qorvex.screen(formula, data_dir, [tuple(k) for k in instruments], at, period,
-                                params, jobs, token)
+                                params, jobs, token, *read)
     return rows
 
 
 def screen(formula, data_dir, at=None, jobs=None, client=None, period=None, params=None,
-           batch_size=None):
+           batch_size=None, *, skip_bad_rows=False, adjust=False, date_format=None):
     """Screens every instrument of a data directory with a formula, as ``qorvex screen --all``:
     one row per instrument, ordered by market and code, with market, code, name, date (the bar
     screened), the value of each output line there, ``selected`` (the last line valid and
@@ -236,17 +236,23 @@ def screen(formula, data_dir, at=None, jobs=None, client=None, period=None, para
     ``client``, instruments go to the cluster's workers in batches (``batch_size`` each, by
     default about four batches per worker thread): each worker process loads its own library
     and reads the files itself, so ``data_dir`` must be readable at the same path by every
-    worker, and only the result rows travel back. The rows are those of a local screen."""
+    worker, and only the result rows travel back. The rows are those of a local screen.
+
+    ``skip_bad_rows``, ``adjust`` and ``date_format`` read every instrument's bars as
+    ``load_bars`` does; what the reader notes is issued as a QorvexWarning prefixed by the
+    instrument ("MARKET.CODE: …") and kept in ``attrs["notes"]``."""
     data_dir = os.fspath(data_dir)
+    read = (bool(skip_bad_rows), bool(adjust), date_format or "")
     at = _date_text(at)
     period = _period_code(period if period is not None else "day")
     token = uuid.uuid4().hex
     if client is None:
         columns, rows, notes = _qorvex.screen(formula, data_dir, None, at, period, params,
-                                              int(jobs or 0), token)
+                                              int(jobs or 0), token, *read)
     else:
         # The formula is checked here, so its faults raise before any task is sent.
-        columns, _, notes = _qorvex.screen(formula, data_dir, [], at, period, params, 1, token)
+        columns, _, notes = _qorvex.screen(formula, data_dir, [], at, period, params, 1, token,
+                                           *read)
         instruments = _qorvex.instruments(data_dir, period)
         if not instruments:
             raise DataError(f"{data_dir}: expected instruments with {_qorvex.period_name(period)} bars")
@@ -256,10 +262,14 @@ def screen(formula, data_dir, at=None, jobs=None, client=None, period=None, para
         batches = [instruments[i:i + batch_size] for i in range(0, len(instruments), batch_size)]
         futures = client.map(_screen_batch, batches, formula=formula, data_dir=data_dir, at=at,
                              period=period, params=params, jobs=int(jobs or 1), token=token,
-                             pure=False)
+                             read=read, pure=False)
         rows = [row for part in client.gather(futures) for row in part]
     _warn(notes, 1)
-    return _screen_frame(columns, rows)
+    read_notes = [f"{r[0]}.{r[1]}: {note}" for r in rows for note in r[7]]
+    _warn(read_notes, 1)
+    frame = _screen_frame(columns, rows)
+    frame.attrs["notes"] = read_notes
+    return frame
 
 
 def _screen_frame(columns, rows):

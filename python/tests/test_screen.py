@@ -1,6 +1,7 @@
 import io
 import json
 import shutil
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -37,6 +38,17 @@ def market(tmp_path_factory):
     return root
 
 
+@pytest.fixture(scope="module")
+def vendor_market(tmp_path_factory):
+    """The samples with one stock's bars holding a bad row (a low above the high)."""
+    root = tmp_path_factory.mktemp("vendor")
+    shutil.copytree(SAMPLES, root, dirs_exist_ok=True)
+    (root / "0.300750.day.csv").write_text(
+        "date,open,high,low,close\n2024-01-02,10,11,9,10.5\n2024-01-03,10,11,12,10.5\n"
+        "2024-01-04,10,12,9,11.5\n")
+    return root
+
+
 def tool_screen(market, *args):
     _, out, _ = run_tool("screen", "--data", str(market), "--all", "--format", "csv", "--quiet",
                          *args, check=False)
@@ -70,8 +82,24 @@ def test_screen_errors(market):
         qorvex.screen("C>O", market / "missing")
 
 
+def test_skip_bad_rows_screens_and_warns_as_the_tool(vendor_market):
+    strict = qorvex.screen("C>10", vendor_market).set_index("code")
+    assert strict.loc["300750", "error"].endswith("expected a low no higher than the high (11), found 12")
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        result = qorvex.screen("C>10", vendor_market, skip_bad_rows=True)
+    _, _, err = run_tool("screen", "--data", str(vendor_market), "--skip-bad-rows", "--quiet", "C>10")
+    notes = [line.removeprefix("qorvex: ") for line in err.splitlines()[:-1]]
+    assert len(notes) == 2 and notes[0].startswith("0.300750: ")
+    assert [str(w.message) for w in caught] == notes == result.attrs["notes"]
+    assert all(w.category is qorvex.QorvexWarning for w in caught)
+    row = result.set_index("code").loc["300750"]
+    assert row["error"] is None and row["selected"]
+    assert row["date"] == pd.Timestamp("2024-01-04")
+
+
 @pytest.mark.serial
-def test_screen_on_a_local_cluster_equals_the_local_screen(market):
+def test_screen_on_a_local_cluster_equals_the_local_screen(market, vendor_market):
     distributed = pytest.importorskip("distributed")
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
                                   dashboard_address="127.0.0.1:0",
@@ -84,3 +112,11 @@ def test_screen_on_a_local_cluster_equals_the_local_screen(market):
             pd.testing.assert_frame_equal(spread, local)
         with pytest.raises(qorvex.FormulaError):
             qorvex.screen("M:MA(C,", market, client=client)
+        # The reading options reach the workers, and the notes come back with the rows.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", qorvex.QorvexWarning)
+            local = qorvex.screen("C>10", vendor_market, skip_bad_rows=True)
+            spread = qorvex.screen("C>10", vendor_market, skip_bad_rows=True, client=client, batch_size=2)
+        pd.testing.assert_frame_equal(spread, local)
+        assert spread.attrs["notes"] == local.attrs["notes"] != []
+
