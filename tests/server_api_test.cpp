@@ -14,6 +14,7 @@
 #include "formula/formula.h"
 #include "indicators/indicators.h"
 #include "output/lines.h"
+#include "screen/json.h"
 #include "screen/screen.h"
 #include "server/http_server.h"
 
@@ -505,6 +506,9 @@ TEST_F(ServerApi, ScreensTheDirectoryAsTheScreenerDoes) {
   // Both kinds of rows are there, so the flag is shown to follow the formula.
   EXPECT_GT(selected, 0u);
   EXPECT_LT(selected, want.rows.size());
+  // Around the job's state, the screen rows' own JSON, as `qorvex screen --all --format json` prints it.
+  const json own = screen::ResultJson(want, kPeriodDay);
+  for (const auto& [key, value] : own.items()) EXPECT_EQ(result[key], value) << key;
 }
 
 TEST_F(ServerApi, RefusesScreensItCannotRun) {
