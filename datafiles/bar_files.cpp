@@ -397,7 +397,8 @@ class BarParser {
       out.notes.push_back(src.name + ": " + std::to_string(skipped) +
                           (skipped == 1 ? " bad row" : " bad rows") + " left out");
     }
-    if (direction < 0) std::reverse(out.bars.begin(), out.bars.end());
+    out.newestFirst = direction < 0;
+    if (out.newestFirst) std::reverse(out.bars.begin(), out.bars.end());
     return out;
   }
 

@@ -156,6 +156,7 @@ struct BarFile {
   std::vector<std::string> absentFields;  // "volume", "amount": columns the file lacked
   std::vector<std::string> notes;         // rows left out (the first kShownFaults, then the
                                           // count) and columns read but not used
+  bool newestFirst = false;               // the rows were written newest first
 };
 
 // Bars of one file. `name` is the file name used in messages.

@@ -15,6 +15,7 @@
 #include "datafiles/market_files.h"
 #include "formula/formula.h"
 #include "formula/function_guide.h"
+#include "functions/datetime/calendar.h"
 #include "host/library.h"
 #include "host/locate.h"
 #include "indicators/indicators.h"
@@ -48,33 +49,11 @@ struct Bars {
   bool reversed = false;  // the rows were given newest first
 };
 
-// Days since 1970-01-01 of a civil date, and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp + (mp < 10 ? 3 : -9);
-  y = yoe + era * 400 + (m <= 2);
-}
-
 constexpr int64_t kNsPerMs = 1000000, kMsPerDay = 86400000;
 
 // A bar's dateTime (YYYYMMDDhhmmssmmm) as nanoseconds since the epoch, for a datetime64 index.
 int64_t EpochNanoseconds(int64_t dateTime) {
-  const int64_t days = DaysFromCivil(YearOf(dateTime), MonthOf(dateTime), DayOf(dateTime));
+  const int64_t days = DayNumber(YearOf(dateTime), MonthOf(dateTime), DayOf(dateTime));
   const int64_t t = dateTime % 1000000000;  // hhmmssmmm
   const int64_t ms = (t / 10000000) * 3600000 + (t / 100000 % 100) * 60000 + t % 100000;
   return (days * kMsPerDay + ms) * kNsPerMs;
@@ -108,11 +87,11 @@ class CsvWriter {
   }
   // datetime64[ns]: the date, and the time of day where the column has one.
   void Timestamp(int64_t ns, bool withTime) {
-    int64_t ms = ns / kNsPerMs - (ns % kNsPerMs < 0 ? 1 : 0);
-    const int64_t days = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    int64_t ms = FloorDiv(ns, kNsPerMs);
+    const int64_t days = FloorDiv(ms, kMsPerDay);
     ms -= days * kMsPerDay;
-    int64_t y, m, d;
-    CivilFromDays(days, y, m, d);
+    const CivilDate date = DateOfDayNumber(days);
+    const int64_t y = date.year, m = date.month, d = date.day;
     if (y < 0 || y > 9999) {  // the reader refuses it, naming the cell
       Integer(y);
       return;
@@ -211,24 +190,19 @@ Bars BarsFromColumns(const std::vector<std::string>& headers, const py::list& co
     w.Cell(headers[i]);
   }
   w.out += '\n';
-  size_t firstRowEnd = 0;
   for (size_t row = 0; row < rows; ++row) {
     for (size_t i = 0; i < read.size(); ++i) {
       if (i > 0) w.out += ',';
       read[i].Write(w, row);
     }
     w.out += '\n';
-    if (row == 0) firstRowEnd = w.out.size();
   }
   datafiles::BarFile file = datafiles::ParseBarFile(w.out, name, period);
   bars.records = std::move(file.bars);
   bars.absentFields = std::move(file.absentFields);
   bars.notes = std::move(file.notes);
   // The reader turns newest-first rows around; the results go back in the rows' own order.
-  if (bars.records.size() > 1) {
-    const auto first = datafiles::ParseBars(std::string_view(w.out).substr(0, firstRowEnd), name, period);
-    bars.reversed = first.front().dateTime != bars.records.front().dateTime;
-  }
+  bars.reversed = file.newestFirst;
   return bars;
 }
 
