@@ -312,10 +312,9 @@ int LevelTree::ScanLeaving(int first, int end, double after, double rest, bool a
 }
 
 int LevelTree::FirstLeaving(double rest, bool atMost) const {
-  const std::vector<double>& bound = extremes ? (atMost ? lowSuffix : highSuffix) : sum;
   const auto leaves = [&](double x) { return atMost ? x <= rest : x >= rest; };
   // Without extremes the sums above only grow downward, so a node's best is above its last level.
-  const auto best = [&](int node) { return extremes ? bound[node] : 0.0; };
+  const auto best = [&](int node) { return extremes ? (atMost ? lowSuffix : highSuffix)[node] : 0.0; };
   if (!leaves(best(1))) return -1;
   double after = 0;
   int node = 1;
