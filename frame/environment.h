@@ -14,7 +14,11 @@ using KernelId = std::array<uint8_t, 16>;
 KernelId KernelIdOf(const CalcKernel* kernel);
 
 // Events of NotifyDelICalcKernel.
-enum KernelEvent : int32_t { kEventAttach = 0, kEventRelease = 1, kEventReset = 2 };
+enum KernelEvent : int32_t {
+  kEventAttach = QORVEX_EVENT_ATTACH,
+  kEventRelease = QORVEX_EVENT_RELEASE,
+  kEventReset = QORVEX_EVENT_RESET,
+};
 
 class ICalcClassInterface {
  public:
