@@ -283,11 +283,6 @@ class Rows {
 };
 
 // Bars of these periods are one per date; the others are told apart by their time.
-bool KeyedByDate(int16_t period) {
-  return period == kPeriodDay || period == kPeriodWeek || period == kPeriodMonth ||
-         period == kPeriodQuarter || period == kPeriodYear;
-}
-
 bool EqualsLower(std::string_view s, std::string_view lower) {
   if (s.size() != lower.size()) return false;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -658,14 +653,14 @@ class BarParser {
   static size_t CellLine(const Rows::Row& row) { return row.spansLines ? 0 : row.line; }
 
   int64_t Key(const BarRecord& bar) const {
-    return KeyedByDate(period) ? DateOf(bar.dateTime) : bar.dateTime;
+    return IsCalendarPeriod(period) ? DateOf(bar.dateTime) : bar.dateTime;
   }
 
   // Checked as the rows come: a bar out of order or a repeat is a fault of its row, and the
   // order goes on from the bar before it.
   bool InOrder(const BarRecord& bar, const Rows::Row& row) {
     if (!previous) return true;
-    const bool withTime = !KeyedByDate(period);
+    const bool withTime = !IsCalendarPeriod(period);
     const int64_t key = Key(bar);
     if (key == previous->key) {
       std::string what = "expected one bar per " +

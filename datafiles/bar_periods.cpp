@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "datafiles/dates.h"
 #include "datafiles/market_files.h"
 #include "datafiles/source_text.h"
 #include "functions/datetime/calendar.h"
@@ -23,11 +24,6 @@ int Minutes(int16_t period) {
   }
 }
 
-bool IsCalendar(int16_t p) {
-  return p == kPeriodDay || p == kPeriodWeek || p == kPeriodMonth || p == kPeriodQuarter ||
-         p == kPeriodYear;
-}
-
 // Order of the calendar periods from fine to coarse (week stands beside month: neither holds
 // the other).
 int Rank(int16_t p) {
@@ -44,7 +40,7 @@ int Rank(int16_t p) {
 // Empty when `to` can be built from `from`, else why not.
 std::string Unbuildable(int16_t from, int16_t to) {
   const int fromMinutes = Minutes(from), toMinutes = Minutes(to);
-  const bool fromCalendar = IsCalendar(from), toCalendar = IsCalendar(to);
+  const bool fromCalendar = IsCalendarPeriod(from), toCalendar = IsCalendarPeriod(to);
   if (fromMinutes > 0 && toMinutes > 0) {
     if (toMinutes < fromMinutes) return "it is finer";
     if (toMinutes % fromMinutes != 0) return "it is not a whole multiple of it";

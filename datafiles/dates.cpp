@@ -12,6 +12,11 @@ bool IsIntradayPeriod(int16_t period) {
          period == kPeriodRealTime || period == kPeriodTick;
 }
 
+bool IsCalendarPeriod(int16_t period) {
+  return period == kPeriodDay || period == kPeriodWeek || period == kPeriodMonth ||
+         period == kPeriodQuarter || period == kPeriodYear;
+}
+
 namespace {
 
 // n as exactly `width` digits; n lies in 0 … 10^width − 1.

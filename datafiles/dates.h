@@ -10,6 +10,8 @@ namespace qorvex::datafiles {
 
 // Whether bars of this period carry a time of day.
 bool IsIntradayPeriod(int16_t period);
+// Whether bars of this period are calendar ones, one per date: day, week, month, quarter, year.
+bool IsCalendarPeriod(int16_t period);
 
 // YYYY-MM-DD, with hh:mm (hh:mm:ss when the seconds are not zero) on intraday periods.
 std::string FormatDate(int64_t dateTime, int16_t period);
