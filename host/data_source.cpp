@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/host_request.h"
+#include "host/call.h"
 
 namespace qorvex::host {
 
@@ -166,6 +167,12 @@ BlockRecord MakeBlock(std::string_view name, int8_t indexMarket, std::string_vie
   block.blockMarket = indexMarket;
   indexCode.copy(block.blockIndexCode, sizeof block.blockIndexCode - 1);
   return block;
+}
+
+std::string_view BlockNameOf(const Request& r) {
+  if (r.area == nullptr) return {};
+  const auto* text = static_cast<const char*>(r.area);
+  return std::string_view(text, strnlen(text, kTextSize));
 }
 
 RequestKind Classify(const Request& r, const Instrument* named) {

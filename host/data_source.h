@@ -116,6 +116,10 @@ class DataSource {
 // request 21 depends on it).
 RequestKind Classify(const Request& request, const Instrument* named);
 
+// The block name a member-count request carries in its area (a text of the library's width);
+// empty without an area.
+std::string_view BlockNameOf(const Request& request);
+
 // Bytes the host may write for the request: the records its area holds.
 size_t AreaSize(const Request& request, RequestKind kind);
 size_t RecordSize(RequestKind kind);

@@ -208,10 +208,7 @@ int32_t Library::AnswerFromSource(Request& r, const Evaluating* evaluation) cons
       }
       break;
     case RequestKind::BlockMemberCount:
-      if (r.area != nullptr && source != nullptr) {
-        const auto* text = static_cast<const char*>(r.area);
-        data.blockMembers = source->BlockMembers(std::string_view(text, strnlen(text, 256)));
-      }
+      if (r.area != nullptr && source != nullptr) data.blockMembers = source->BlockMembers(BlockNameOf(r));
       break;
     default:
       break;

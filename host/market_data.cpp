@@ -52,10 +52,7 @@ void MarketData::Describe(const Request& r, LoggedRequest& entry) const {
       }
       break;
     case RequestKind::BlockMemberCount:
-      if (r.area != nullptr) {
-        const auto* text = static_cast<const char*>(r.area);
-        entry.text.assign(text, strnlen(text, 256));
-      }
+      entry.text = BlockNameOf(r);
       break;
     default:
       break;
@@ -80,10 +77,7 @@ int32_t MarketData::Answer(Request& r) {
     if (const auto bars = inst->bars.find(r.request); bars != inst->bars.end()) data.bars = bars->second;
     data.industryIndexBars = inst->industryIndexBars;
   }
-  if (kind == RequestKind::BlockMemberCount && r.area != nullptr) {
-    const auto* text = static_cast<const char*>(r.area);
-    data.blockMembers = BlockMembers(std::string_view(text, strnlen(text, 256)));
-  }
+  if (kind == RequestKind::BlockMemberCount && r.area != nullptr) data.blockMembers = BlockMembers(BlockNameOf(r));
   const int32_t written = FillArea(r, kind, data, fault == Fault::Unterminated);
   switch (fault) {
     case Fault::CountTooLarge:
