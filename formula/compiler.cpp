@@ -186,9 +186,7 @@ class Compiler {
       Use(key);
     }
     if (st.kind == Statement::Kind::Variable) unusedVariables[key] = {st.name, st.nameSpan};
-    if (st.kind == Statement::Kind::Variable && IsPlainNumber(*st.value)) {
-      Record(st.name, v.number);
-    }
+    if (numberDefault) Record(st.name, v.number);
     if (st.kind == Statement::Kind::Variable && v.kind == ValueKind::Drawing) {
       throw FormulaError("a ':=' variable cannot hold a drawing", st.value->span);
     }
@@ -212,12 +210,6 @@ class Compiler {
       out.slot = SlotOf(v, st.value->span);
     }
     program->outputs.push_back(std::move(out));
-  }
-
-  static bool IsPlainNumber(const Expr& e) {
-    if (e.kind == Expr::Kind::Number) return true;
-    return e.kind == Expr::Kind::Unary && e.op == TokenKind::Minus &&
-           e.args[0]->kind == Expr::Kind::Number;
   }
 
   Value Compile(const Expr& e) {

@@ -39,4 +39,10 @@ struct Statement {
 // Throws FormulaError.
 std::vector<Statement> Parse(std::string_view source);
 
+// A number as written, or its negation: what makes a variable a parameter with that default.
+inline bool IsPlainNumber(const Expr& e) {
+  if (e.kind == Expr::Kind::Number) return true;
+  return e.kind == Expr::Kind::Unary && e.op == TokenKind::Minus && e.args[0]->kind == Expr::Kind::Number;
+}
+
 }  // namespace qorvex::formula

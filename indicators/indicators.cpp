@@ -47,12 +47,6 @@ std::string Description(std::string_view source) {
   return {};
 }
 
-bool IsPlainNumber(const formula::Expr& e) {
-  if (e.kind == formula::Expr::Kind::Number) return true;
-  return e.kind == formula::Expr::Kind::Unary && e.op == formula::TokenKind::Minus &&
-         e.args[0]->kind == formula::Expr::Kind::Number;
-}
-
 // The variables defined as a plain number, as the compiler takes them: parameters.
 std::vector<std::pair<std::string, double>> Parameters(std::string_view source, const fs::path& file) {
   std::vector<formula::Statement> statements;
@@ -63,7 +57,7 @@ std::vector<std::pair<std::string, double>> Parameters(std::string_view source, 
   }
   std::vector<std::pair<std::string, double>> parameters;
   for (const auto& st : statements) {
-    if (st.kind != formula::Statement::Kind::Variable || !IsPlainNumber(*st.value)) continue;
+    if (st.kind != formula::Statement::Kind::Variable || !formula::IsPlainNumber(*st.value)) continue;
     const double value = st.value->kind == formula::Expr::Kind::Number ? st.value->number
                                                                         : -st.value->args[0]->number;
     parameters.emplace_back(st.name, value);
