@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/dates.h"
@@ -19,6 +20,10 @@
 #include "output/lines.h"
 
 namespace qorvex::tool {
+
+// Told on --help and when an option-like argument was refused.
+inline constexpr std::string_view kDashFormulaHint =
+    "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'";
 
 using datafiles::FormatDate;
 using output::CsvField;

@@ -104,10 +104,10 @@ Runner AddEvalCommand(CLI::App& command, const Global& global) {
   // For tests of the progress line: how long a run goes before it shows.
   command.add_option("--progress-after", o->progressAfter)->group("");
   command.footer(fmt::format(
-      "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'.\n"
+      "{}.\n"
       "Limits: a formula is at most {} bytes, with at most {} output lines and {} calls, operators and\n"
       "distinct numbers or texts; at the limits it needs about 18 KiB per bar.\n{}",
-      formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries, SingleBarNote()));
+      kDashFormulaHint, formula::kMaxFormulaBytes, formula::kMaxOutputLines, formula::kMaxSeries, SingleBarNote()));
   command.callback([o] { RequireFormula(o->input); });
   return [o, &global] { return Run(*o, global); };
 }

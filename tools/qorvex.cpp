@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   app.failure_message([](const CLI::App* app, const CLI::Error& e) {
     std::string message = CLI::FailureMessage::simple(app, e);
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-      message += "A formula that starts with '-' goes after the options and '--': qorvex eval [OPTIONS] -- '-C+O'\n";
+      message += std::string(qorvex::tool::kDashFormulaHint) + "\n";
     }
     return message;
   });
