@@ -238,12 +238,17 @@ host::InstrumentKey DataDirectory::Resolve(std::string_view code) const {
     }
     target = {markets.empty() ? 0 : markets[0], std::string(code)};
   }
-  if (!files.count(target)) {
-    FailFile(dir.string(), "expected files of instrument " + std::to_string(target.first) + "." +
-                               target.second +
-                               " (<market>.<code>.json, <market>.<code>.<period>.csv)");
-  }
+  FilesOf(target);
   return target;
+}
+
+const DirectoryEntry& DataDirectory::FilesOf(const host::InstrumentKey& key) const {
+  const auto it = files.find(key);
+  if (it == files.end()) {
+    FailFile(dir.string(), "expected files of instrument " + std::to_string(key.first) + "." +
+                               key.second + " (<market>.<code>.json, <market>.<code>.<period>.csv)");
+  }
+  return it->second;
 }
 
 std::vector<host::InstrumentKey> DataDirectory::Instruments(int16_t period) const {
@@ -255,8 +260,7 @@ std::vector<host::InstrumentKey> DataDirectory::Instruments(int16_t period) cons
 }
 
 LoadedInstrument DataDirectory::Load(const host::InstrumentKey& key, int16_t period) const {
-  // Resolve names the instrument the directory lacks.
-  const DirectoryEntry& entry = files.at(Resolve(std::to_string(key.first) + "." + key.second));
+  const DirectoryEntry& entry = FilesOf(key);
   std::optional<InstrumentFacts> facts;
   if (entry.facts) facts = ReadMatchingFacts(*entry.facts, key.first, key.second);
   if (period == kPeriodUnset) {

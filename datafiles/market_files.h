@@ -267,6 +267,9 @@ class DataDirectory : public MarketSource {
     std::string error;
   };
 
+  // The instrument's files; throws DataError when the directory has none.
+  const Files& FilesOf(const host::InstrumentKey& key) const;
+
   std::filesystem::path dir;
   BarOptions options;
   std::map<host::InstrumentKey, Files> files;
