@@ -26,14 +26,22 @@ std::optional<size_t> BarAt(const std::vector<BarRecord>& bars, std::optional<in
   return static_cast<size_t>(after - bars.begin() - 1);
 }
 
-// Where each column's line is among the evaluated lines.
-std::vector<size_t> ColumnLines(const formula::Formula& formula) {
-  std::vector<size_t> at;
+// The columns, and where each column's line is among the evaluated lines.
+std::vector<Column> ColumnsOf(const formula::Formula& formula, std::vector<size_t>* lineOf) {
   const auto outputs = formula.Outputs();
+  std::vector<Column> columns;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (outputs[i].kind != formula::Line::Kind::Drawing) at.push_back(i);
+    if (outputs[i].kind == formula::Line::Kind::Drawing) continue;
+    columns.push_back({outputs[i].name, outputs[i].named, outputs[i].kind == formula::Line::Kind::Text});
+    if (lineOf != nullptr) lineOf->push_back(i);
   }
-  return at;
+  if (outputs.empty() || outputs.back().kind == formula::Line::Kind::Drawing ||
+      outputs.back().kind == formula::Line::Kind::Text) {
+    throw std::invalid_argument(
+        "the formula's last line selects the instruments: it must be a number or a series, "
+        "true where nonzero");
+  }
+  return columns;
 }
 
 Row ScreenOne(host::Library& library, const formula::Formula& formula,
@@ -76,28 +84,14 @@ Row ScreenOne(host::Library& library, const formula::Formula& formula,
 
 }  // namespace
 
-std::vector<Column> Columns(const formula::Formula& formula) {
-  const auto outputs = formula.Outputs();
-  std::vector<Column> columns;
-  for (const auto& output : outputs) {
-    if (output.kind == formula::Line::Kind::Drawing) continue;
-    columns.push_back({output.name, output.named, output.kind == formula::Line::Kind::Text});
-  }
-  if (outputs.empty() || outputs.back().kind == formula::Line::Kind::Drawing ||
-      outputs.back().kind == formula::Line::Kind::Text) {
-    throw std::invalid_argument(
-        "the formula's last line selects the instruments: it must be a number or a series, "
-        "true where nonzero");
-  }
-  return columns;
-}
+std::vector<Column> Columns(const formula::Formula& formula) { return ColumnsOf(formula, nullptr); }
 
 Result Screen(host::Library& library, const formula::Formula& formula,
               const std::shared_ptr<const datafiles::MarketSource>& market,
               const std::vector<host::InstrumentKey>& instruments, const Options& options) {
   Result result;
-  result.columns = Columns(formula);
-  const std::vector<size_t> lineOf = ColumnLines(formula);
+  std::vector<size_t> lineOf;
+  result.columns = ColumnsOf(formula, &lineOf);
   const size_t total = instruments.size();
   std::vector<std::optional<Row>> rows(total);
 
