@@ -228,15 +228,20 @@ std::vector<std::pair<std::string, double>> Formula::ParameterValues() const {
 
 const std::vector<Warning>& Formula::Warnings() const { return program->warnings; }
 
+namespace {
+
+Line::Kind LineKindOf(ValueKind kind) {
+  return kind == ValueKind::Series   ? Line::Kind::Series
+         : kind == ValueKind::Number ? Line::Kind::Number
+         : kind == ValueKind::Text   ? Line::Kind::Text
+                                     : Line::Kind::Drawing;
+}
+
+}  // namespace
+
 std::vector<Formula::OutputLine> Formula::Outputs() const {
   std::vector<OutputLine> lines;
-  for (const Output& o : program->outputs) {
-    const Line::Kind kind = o.kind == ValueKind::Series   ? Line::Kind::Series
-                            : o.kind == ValueKind::Number ? Line::Kind::Number
-                            : o.kind == ValueKind::Text   ? Line::Kind::Text
-                                                          : Line::Kind::Drawing;
-    lines.push_back({o.name, o.named, kind});
-  }
+  for (const Output& o : program->outputs) lines.push_back({o.name, o.named, LineKindOf(o.kind)});
   return lines;
 }
 
@@ -381,20 +386,18 @@ std::vector<Line> Formula::Evaluate(Instrument& instrument, Mode mode, Stats* st
     line.name = o.name;
     line.named = o.named;
     line.attributes = o.attributes;
+    line.kind = LineKindOf(o.kind);
     switch (o.kind) {
       case ValueKind::Series:
       case ValueKind::Number:
-        line.kind = o.kind == ValueKind::Series ? Line::Kind::Series : Line::Kind::Number;
         line.values.assign(data(o.slot), data(o.slot) + n);
         break;
       case ValueKind::Text: {
-        line.kind = Line::Kind::Text;
         const char* text = reinterpret_cast<const char*>(data(o.slot));
         line.text.assign(text, strnlen(text, kTextBytes));
         break;
       }
       case ValueKind::Drawing:
-        line.kind = Line::Kind::Drawing;
         line.function = o.function;
         for (size_t i = 0; i < o.destinations.size(); ++i) {
           DrawItem item;
