@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 #ifndef QORVEX_TOOL_PATH
 #error "QORVEX_TOOL_PATH must name the built tool"
 #endif
@@ -38,22 +40,14 @@ inline std::string Slurp(const fs::path& path) {
 }
 
 // A directory of this run's files, removed at exit.
-inline fs::path Scratch() {
-  static const struct Dir {
-    fs::path path = fs::temp_directory_path() / ("qorvex_tool_test_" + std::to_string(getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } dir;
-  return dir.path;
+inline const TempDir& ScratchDir() {
+  static const TempDir dir;
+  return dir;
 }
+inline fs::path Scratch() { return ScratchDir().path; }
 
 inline fs::path Write(const std::string& name, const std::string& content) {
-  const fs::path path = Scratch() / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
+  return ScratchDir().Write(name, content);
 }
 
 // This process's environment with `added` ("NAME=VALUE") replacing variables of the same name.
