@@ -38,6 +38,15 @@ namespace {
 
 ApiError BadRequest(const std::string& message) { return ApiError(400, message); }
 
+// A request's "period", by the names the tool takes.
+int16_t PeriodField(const std::string& name) {
+  try {
+    return datafiles::ParsePeriod(name);
+  } catch (const std::invalid_argument& e) {
+    throw BadRequest(fmt::format("\"period\": {}", e.what()));
+  }
+}
+
 // A field of a request object, of the JSON type the caller names; absent gives nullopt.
 const json* Member(const json& request, const char* name) {
   if (!request.is_object()) throw BadRequest("expected a JSON object as the request body");
@@ -337,14 +346,7 @@ std::shared_ptr<const datafiles::LoadedInstrument> Load(Workbench::State& s, con
                                     "as /api/instruments lists them",
                                     id));
   }
-  int16_t period = datafiles::kPeriodUnset;
-  if (periodName) {
-    try {
-      period = datafiles::ParsePeriod(*periodName);
-    } catch (const std::invalid_argument& e) {
-      throw BadRequest(fmt::format("\"period\": {}", e.what()));
-    }
-  }
+  const int16_t period = periodName ? PeriodField(*periodName) : datafiles::kPeriodUnset;
   const auto key = std::make_pair(id, period);
   {
     std::lock_guard lock(s.loadedMutex);
@@ -443,12 +445,13 @@ std::string Workbench::Evaluate(const json& request) {
 }
 
 json Workbench::Chart(const json& request) {
-  const Evaluated e = RunEvaluation(*state, request);
+  // Checked before the evaluation, which a malformed request should not cost.
   chart::Options options;
   if (const json* last = Member(request, "last")) {
     if (!last->is_number_unsigned() || last->get<size_t>() == 0) throw BadRequest("\"last\": expected a count of bars");
     options.last = last->get<size_t>();
   }
+  const Evaluated e = RunEvaluation(*state, request);
   chart::Chart model;
   try {
     model = chart::Build(*e.instrument, {{e.source, chart::Placement::Auto, e.lines}}, options);
@@ -502,11 +505,7 @@ json Workbench::StartScreen(const json& request) {
   }
   screen::Options options;
   options.jobs = s.limits.screenJobs;
-  try {
-    options.period = p.period ? datafiles::ParsePeriod(*p.period) : int16_t{kPeriodDay};
-  } catch (const std::invalid_argument& e) {
-    throw BadRequest(fmt::format("\"period\": {}", e.what()));
-  }
+  options.period = p.period ? PeriodField(*p.period) : int16_t{kPeriodDay};
   if (const auto at = StringField(request, "at")) {
     try {
       options.at = datafiles::ParseDate(*at);
