@@ -21,11 +21,7 @@ const ChartView = (() => {
     return abs >= 1e6 ? v.toExponential(3) : v.toFixed(abs >= 100 ? 2 : 3);
   }
 
-  function escapeHtml(text) {
-    return String(text).replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'}[c]));
-  }
-
-  const ICON_SHAPES = {arrowUp: 'arrowUp', arrowDown: 'arrowDown', circle: 'circle', square: 'square'};
+  const ICON_SHAPES = new Set(['arrowUp', 'arrowDown', 'circle', 'square']);
 
   class View {
     constructor(container, legend) {
@@ -149,7 +145,7 @@ const ChartView = (() => {
           carrier.setData(this.times.map((t) => this.point(t, byTime.get(t))));
           LC.createSeriesMarkers(carrier, items.map((it) => ({
             time: this.times[it.bar], position: 'atPriceMiddle', price: it.price,
-            shape: d.kind === 'icons' ? (ICON_SHAPES[it.shape] || 'circle') : 'circle',
+            shape: d.kind === 'icons' ? (ICON_SHAPES.has(it.shape) ? it.shape : 'circle') : 'circle',
             color: d.kind === 'icons' ? it.color : d.color, size: d.kind === 'icons' ? 1 : 0,
             text: d.kind === 'texts' ? it.text : '',
           })));

@@ -5,10 +5,6 @@
 const FormulaEditor = (() => {
   const ATTRIBUTE = /^(COLOR[0-9A-Z]*|LINETHICK\d*|DOTLINE|DASHLINE|POINTDOT|CIRCLEDOT|CROSSDOT|STICK|COLORSTICK|VOLSTICK|LINESTICK|NODRAW|NOTEXT|NOFRAME|DRAWABOVE|DRAWNULL|NOTITLE)$/;
 
-  function escapeHtml(text) {
-    return text.replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'}[c]));
-  }
-
   // Tokens for display only: the server's parser decides what is valid.
   function tokenize(text) {
     const tokens = [];
