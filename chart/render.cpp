@@ -608,8 +608,7 @@ class Painter {
   Layout::Rect bounds = Whole();  // where texts are kept
 };
 
-void Paint(cairo_surface_t* surface, const Chart& chart, const RenderOptions& options) {
-  const Layout layout = LayoutOf(chart, options);
+void Paint(cairo_surface_t* surface, const Chart& chart, const Layout& layout, const RenderOptions& options) {
   Owned<cairo_t> cr(cairo_create(surface));
   Painter(cr.get(), chart, layout, options).Paint();
   Check(cairo_status(cr.get()), "drawing the chart");
@@ -661,10 +660,10 @@ bool EncodePng(cairo_surface_t* surface, std::string& bytes) {
 }
 
 Owned<cairo_surface_t> Painted(const Chart& chart, const RenderOptions& options) {
-  LayoutOf(chart, options);  // checks the size before a surface is made for it
+  const Layout layout = LayoutOf(chart, options);  // checks the size before a surface is made for it
   Owned<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, options.width, options.height));
   Check(cairo_surface_status(surface.get()), "making the image");
-  Paint(surface.get(), chart, options);
+  Paint(surface.get(), chart, layout, options);
   cairo_surface_flush(surface.get());
   return surface;
 }
@@ -725,14 +724,14 @@ std::string RenderPng(const Chart& chart, const RenderOptions& options) {
 }
 
 std::string RenderSvg(const Chart& chart, const RenderOptions& options) {
-  LayoutOf(chart, options);
+  const Layout layout = LayoutOf(chart, options);
   std::string bytes;
   {
     Owned<cairo_surface_t> surface(cairo_svg_surface_create_for_stream(Append, &bytes, options.width, options.height));
     Check(cairo_surface_status(surface.get()), "making the SVG");
     // Cairo writes points by default, which a browser shows a third too large.
     cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-    Paint(surface.get(), chart, options);
+    Paint(surface.get(), chart, layout, options);
     cairo_surface_finish(surface.get());
     Check(cairo_surface_status(surface.get()), "writing the SVG");
   }
